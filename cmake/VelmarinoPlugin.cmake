@@ -1,0 +1,62 @@
+# The plug-in: its shared code (a static library that the tests, benchmarks and
+# fuzzers link too) and the VST3 wrapper around it.
+
+juce_add_plugin(Velmarino
+    PRODUCT_NAME "Velmarino"
+    COMPANY_NAME "Quenbar"
+    VERSION "1.0.0"
+    PLUGIN_MANUFACTURER_CODE VLMR
+    PLUGIN_CODE VLMR
+    FORMATS VST3
+    IS_SYNTH TRUE
+    NEEDS_MIDI_INPUT TRUE
+    NEEDS_MIDI_OUTPUT FALSE
+    IS_MIDI_EFFECT FALSE
+    EDITOR_WANTS_KEYBOARD_FOCUS TRUE
+    VST3_CATEGORIES Instrument Synth
+    COPY_PLUGIN_AFTER_BUILD FALSE)
+
+file(GLOB_RECURSE velmarino_sources CONFIGURE_DEPENDS
+    "${PROJECT_SOURCE_DIR}/source/*.cpp"
+    "${PROJECT_SOURCE_DIR}/source/*.h")
+target_sources(Velmarino PRIVATE ${velmarino_sources})
+target_include_directories(Velmarino PUBLIC "${PROJECT_SOURCE_DIR}/source")
+
+file(GLOB velmarino_resources CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/resources/*.png")
+juce_add_binary_data(VelmarinoResources
+    HEADER_NAME VelmarinoResources.h
+    NAMESPACE VelmarinoResources
+    SOURCES ${velmarino_resources})
+
+target_compile_definitions(Velmarino
+    PUBLIC
+        JUCE_WEB_BROWSER=0
+        JUCE_USE_CURL=0
+        JUCE_VST3_CAN_REPLACE_VST2=0
+        JUCE_DISPLAY_SPLASH_SCREEN=0
+        JUCE_REPORT_APP_USAGE=0
+        JUCE_MODAL_LOOPS_PERMITTED=1
+        JUCE_SILENCE_XCODE_15_LINKER_WARNING=1)
+
+target_link_libraries(Velmarino
+    PRIVATE
+        VelmarinoResources
+        juce::juce_audio_utils
+    PUBLIC
+        juce::juce_recommended_config_flags)
+
+# Project code compiles cleanly at the usual warning level; the framework's
+# own sources are left alone.
+set(velmarino_warning_flags -Wall -Wextra -Wshadow -Wnon-virtual-dtor -Wconversion -Wno-sign-conversion)
+set_source_files_properties(${velmarino_sources} PROPERTIES COMPILE_OPTIONS "${velmarino_warning_flags}")
+
+# Other targets (tests, benchmarks, fuzzers) link the shared code and see the
+# same framework headers and definitions, without compiling the framework again.
+function(velmarino_link_shared_code target)
+    target_link_libraries(${target} PRIVATE Velmarino)
+    target_include_directories(${target} PRIVATE
+        "${PROJECT_SOURCE_DIR}/source"
+        $<TARGET_PROPERTY:Velmarino,INCLUDE_DIRECTORIES>)
+    target_compile_definitions(${target} PRIVATE
+        $<TARGET_PROPERTY:Velmarino,COMPILE_DEFINITIONS>)
+endfunction()

@@ -1,0 +1,303 @@
+// Block processing on the audio thread: follow the host's transport, turn the
+// pattern's note starts and ends into MIDI events at sample offsets, and let
+// the synthesiser render them together with the host's MIDI.
+
+#include "PluginProcessor.h"
+
+#include <cmath>
+
+namespace
+{
+// Truncates a sample position toward zero; non-finite or far-off values
+// (which only absurd transports produce) are pinned instead of overflowing.
+int truncateOffset (double position) noexcept
+{
+    if (! (position > -1.0e9))
+        return position > 0.0 ? 1000000000 : -1000000000;
+    if (position > 1.0e9)
+        return 1000000000;
+    return static_cast<int> (position);
+}
+
+int clampOffset (int offset, int numSamples) noexcept
+{
+    return juce::jlimit (0, juce::jmax (0, numSamples - 1), offset);
+}
+
+// x mod length, in [0, length).
+double wrapIntoPattern (double position, double patternLength) noexcept
+{
+    auto wrapped = std::fmod (position, patternLength);
+    if (wrapped < 0.0)
+        wrapped += patternLength;
+    return wrapped;
+}
+
+bool isUsableTempo (const juce::Optional<double>& bpm) noexcept
+{
+    return bpm.hasValue() && std::isfinite (*bpm) && *bpm > 0.0;
+}
+
+juce::Optional<double> usablePpq (const juce::AudioPlayHead::PositionInfo& position) noexcept
+{
+    const auto ppq = position.getPpqPosition();
+    if (ppq.hasValue() && std::isfinite (*ppq))
+        return ppq;
+    return {};
+}
+
+constexpr int patternChannel = 1;
+} // namespace
+
+void VelmarinoAudioProcessor::prepareToPlay (double sampleRate, int)
+{
+    synth.setCurrentPlaybackSampleRate (sampleRate);
+}
+
+void VelmarinoAudioProcessor::releaseResources() {}
+
+void VelmarinoAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)
+{
+    renderBlock (buffer, midiMessages);
+}
+
+void VelmarinoAudioProcessor::renderBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) noexcept
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    const auto* pattern = patternHandOver.acquireLatest();
+    const auto numSamples = buffer.getNumSamples();
+
+    if (silenceRequested.exchange (false, std::memory_order_acq_rel))
+    {
+        activeNotes.clear();
+        synth.allNotesOff (0, false);
+    }
+
+    if (auto* hostPlayHead = getPlayHead())
+        lastPosition = hostPlayHead->getPosition();
+    else
+        lastPosition = {};
+
+    const auto patternLength = pattern != nullptr ? pattern->totalSteps * 0.25 : 0.0;
+    const auto ppq = lastPosition.hasValue() ? usablePpq (*lastPosition) : juce::Optional<double>();
+
+    currentStepPosition.store (ppq.hasValue() && patternLength > 0.0 ? wrapIntoPattern (*ppq, patternLength) * 4.0 : 0.0);
+
+    const bool playing = lastPosition.hasValue() && lastPosition->getIsPlaying() && isUsableTempo (lastPosition->getBpm());
+
+    if (wasPlaying && ! playing)
+    {
+        activeNotes.forEach ([&] (int note, double)
+        {
+            midiMessages.addEvent (juce::MidiMessage::noteOff (patternChannel, note, (juce::uint8) 0), 0);
+        });
+        activeNotes.clear();
+        synth.allNotesOff (0, false);
+    }
+
+    wasPlaying = playing;
+
+    for (int channel = 0; channel < juce::jmin (getTotalNumOutputChannels(), buffer.getNumChannels()); ++channel)
+        buffer.clear (channel, 0, numSamples);
+
+    // Without a sample rate there is no time base: the block stays silent.
+    const auto sampleRate = getSampleRate();
+    if (sampleRate <= 0.0)
+        return;
+
+    if (playing && pattern != nullptr)
+    {
+        const auto samplesPerBeat = 60.0 / *lastPosition->getBpm() * sampleRate;
+        addPatternEvents (*pattern, ppq.orFallback (0.0), samplesPerBeat, numSamples, midiMessages);
+    }
+
+    if (! isMuted)
+        synth.renderNextBlock (buffer, midiMessages, 0, numSamples);
+}
+
+void VelmarinoAudioProcessor::addPatternEvents (const PatternSnapshot& pattern, double ppq, double samplesPerBeat,
+                                                int numSamples, juce::MidiBuffer& midiMessages) noexcept
+{
+    const auto noteOffAt = [&] (int note, int offset)
+    {
+        midiMessages.addEvent (juce::MidiMessage::noteOff (patternChannel, note, (juce::uint8) 0), offset);
+    };
+
+    // A backwards jump of more than a beat ends the sounding pattern notes.
+    bool jumpedBack = false;
+    if (lastPpqPosition >= 0.0 && ppq < lastPpqPosition - 1.0)
+    {
+        activeNotes.forEach ([&] (int note, double) { noteOffAt (note, 0); });
+        activeNotes.clear();
+        jumpedBack = true;
+    }
+
+    lastPpqPosition = ppq;
+
+    const auto patternLength = pattern.totalSteps * 0.25;
+    if (patternLength <= 0.0 || numSamples <= 0 || ! (samplesPerBeat > 0.0))
+        return;
+
+    // With host looping the pattern starts at the loop start.
+    if (const auto loop = lastPosition->getLoopPoints(); loop.hasValue() && loop->ppqEnd > 0.0 && std::isfinite (loop->ppqStart))
+        ppq -= loop->ppqStart;
+
+    const auto samples = static_cast<double> (numSamples);
+    const auto blockStart = wrapIntoPattern (ppq, patternLength);
+    const auto blockEnd = blockStart + samples / samplesPerBeat;
+    const auto blockSpan = blockEnd - blockStart;
+    const bool wraps = blockEnd > patternLength;
+    const auto wrapPoint = (patternLength - blockStart) / blockSpan * samples;
+    const auto afterWrap = blockEnd - patternLength;
+
+    const auto offsetOf = [&] (double position) { return truncateOffset ((position - blockStart) / blockSpan * samples); };
+
+    // Note-ons, in list order.
+    const auto tryStartNote = [&] (int index)
+    {
+        const auto& note = pattern.notes[(size_t) index];
+        const auto noteStart = note.startStep * 0.25;
+        int offset;
+
+        if (wraps)
+        {
+            if (noteStart >= blockStart && noteStart < patternLength)
+                offset = offsetOf (noteStart);
+            else if (noteStart >= 0.0 && noteStart < afterWrap)
+                offset = truncateOffset (wrapPoint + noteStart / afterWrap * (samples - wrapPoint));
+            else
+                return;
+        }
+        else
+        {
+            if (noteStart >= blockStart && noteStart < blockEnd)
+                offset = offsetOf (noteStart);
+            else if (jumpedBack && note.startStep == 0 && blockStart > 0.0 && blockStart < 0.1)
+                offset = 0;   // a step-0 note just passed by the jump is caught up
+            else
+                return;
+        }
+
+        if (note.midiNote < 0 || note.midiNote > 127)
+            return;
+
+        midiMessages.addEvent (juce::MidiMessage::noteOn (patternChannel, note.midiNote, note.velocity),
+                               clampOffset (offset, numSamples));
+        activeNotes.set (note.midiNote, noteStart + note.durationSteps * 0.25);
+    };
+
+    // Only the steps the block covers can start notes; the index by start step
+    // finds them without walking the whole pattern. Candidates are visited in
+    // ascending list order, exactly as a walk over every note would.
+    const auto lastStep = pattern.totalSteps - 1;
+    const auto stepAt = [] (double beats, bool roundUp)
+    {
+        const auto steps = roundUp ? std::ceil (beats * 4.0) : std::floor (beats * 4.0);
+        return static_cast<int> (juce::jlimit (-1.0, 1.0e6, steps));
+    };
+
+    struct StepRange { int first, last; };
+    std::array<StepRange, 3> ranges {};
+    int numRanges = 0;
+    bool needsFullWalk = false;
+
+    if (wraps)
+    {
+        const auto firstAfterWrapEnd = juce::jmin (lastStep, stepAt (afterWrap, true));
+        const auto firstBeforeWrap = juce::jmax (0, stepAt (blockStart, false));
+
+        if (afterWrap > patternLength || firstAfterWrapEnd >= firstBeforeWrap)
+            needsFullWalk = true;   // the block covers the whole loop
+        else
+        {
+            ranges[(size_t) numRanges++] = { 0, firstAfterWrapEnd };
+            ranges[(size_t) numRanges++] = { firstBeforeWrap, lastStep };
+        }
+    }
+    else
+    {
+        const auto first = juce::jmax (0, stepAt (blockStart, false));
+        const auto last = juce::jmin (lastStep, stepAt (blockEnd, true));
+
+        if (jumpedBack && blockStart > 0.0 && blockStart < 0.1 && first > 0)
+            ranges[(size_t) numRanges++] = { 0, 0 };
+        if (first <= last)
+            ranges[(size_t) numRanges++] = { first, last };
+    }
+
+    constexpr int maxMergedSteps = 16;
+    int coveredSteps = 0;
+    for (int r = 0; r < numRanges; ++r)
+        coveredSteps += ranges[(size_t) r].last - ranges[(size_t) r].first + 1;
+
+    if (needsFullWalk || coveredSteps > maxMergedSteps)
+    {
+        for (int index = 0; index < (int) pattern.notes.size(); ++index)
+            tryStartNote (index);
+    }
+    else
+    {
+        // Merge the covered steps' index lists (each ascending) into one ascending walk.
+        std::array<int, maxMergedSteps> cursor {}, end {};
+        int numLists = 0;
+        for (int r = 0; r < numRanges; ++r)
+            for (int step = ranges[(size_t) r].first; step <= ranges[(size_t) r].last; ++step)
+            {
+                cursor[(size_t) numLists] = pattern.stepOffsets[(size_t) step];
+                end[(size_t) numLists] = pattern.stepOffsets[(size_t) step + 1];
+                ++numLists;
+            }
+
+        for (;;)
+        {
+            int best = -1;
+            for (int list = 0; list < numLists; ++list)
+                if (cursor[(size_t) list] < end[(size_t) list]
+                    && (best < 0 || pattern.notesByStep[(size_t) cursor[(size_t) list]] < pattern.notesByStep[(size_t) cursor[(size_t) best]]))
+                    best = list;
+
+            if (best < 0)
+                break;
+
+            tryStartNote (pattern.notesByStep[(size_t) cursor[(size_t) best]++]);
+        }
+    }
+
+    // Note-offs, in ascending note number.
+    for (int note = 0; note < ActiveNoteTable::numPitches; ++note)
+    {
+        if (! activeNotes.contains (note))
+            continue;
+
+        const auto end = activeNotes.endOf (note);
+
+        if (end >= patternLength - 0.1 && blockStart >= patternLength - 0.1)
+        {
+            // Notes that last to the loop end stop in the first block that
+            // begins within 0.1 beat of it.
+            int offset = 0;
+            if (end <= blockEnd && blockEnd > blockStart)
+                offset = offsetOf (end);
+            else if (blockEnd >= patternLength)
+                offset = offsetOf (patternLength);
+
+            noteOffAt (note, clampOffset (offset, numSamples));
+            activeNotes.erase (note);
+        }
+        else if (end < blockStart)
+        {
+            // still sounding
+        }
+        else if (end <= blockEnd)
+        {
+            noteOffAt (note, offsetOf (end));
+            activeNotes.erase (note);
+        }
+        else if (wraps && end > blockStart)
+        {
+            noteOffAt (note, 0);
+            activeNotes.erase (note);
+        }
+    }
+}
