@@ -1,0 +1,9 @@
+#pragma once
+
+#include "HostCommon.h"
+
+namespace host
+{
+// `snapshot PLUGIN.vst3 OUT.png [--size compact|large]`; returns the exit code.
+int runSnapshotCommand (const juce::StringArray& args);
+} // namespace host
