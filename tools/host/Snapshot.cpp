@@ -36,6 +36,12 @@ struct DisplayConnection
     JUCE_DECLARE_NON_COPYABLE (DisplayConnection)
 };
 
+// Xlib's default handler ends the process on any protocol error, for example
+// one caused by a window that went away while the plug-in still used it. A
+// snapshot should rather go on; failures that matter show up as a missing
+// window or image, which are reported.
+int ignoreXError (::Display*, XErrorEvent*) { return 0; }
+
 void runMessageLoopFor (int milliseconds)
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
@@ -134,6 +140,18 @@ int runSnapshotCommand (const juce::StringArray& args)
     if (connection.display == nullptr)
         fail ("snapshot needs an X display (set DISPLAY, for example to an Xvfb server)");
 
+    XSetErrorHandler (ignoreXError);
+
+    // The framework sets window-type properties through atoms it only looks
+    // up; on a bare X server (Xvfb without a window manager) some are missing
+    // and it would send a property change with atom 0, which is a fatal X
+    // error. Creating them first keeps every such lookup valid.
+    for (const auto* name : { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING", "WM_CHANGE_STATE",
+                              "WM_STATE", "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_NORMAL", "_NET_WM_WINDOW_TYPE_COMBO",
+                              "_NET_WM_STATE", "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_HIDDEN", "_MOTIF_WM_HINTS" })
+        XInternAtom (connection.display, name, False);
+    XSync (connection.display, False);
+
     LoadedPlugin plugin (args[1]);
     auto instance = plugin.createInstance (48000.0, 512);
 
@@ -166,8 +184,9 @@ int runSnapshotCommand (const juce::StringArray& args)
 
     const auto image = grabWindow (connection.display, window, editor->getWidth(), editor->getHeight());
 
-    editor->removeFromDesktop();
+    // The editor takes its embedded window and its own window down itself.
     editor.reset();
+    runMessageLoopFor (50);
 
     juce::PNGImageFormat png;
     if (! png.writeImageToStream (image, *out))
