@@ -77,7 +77,11 @@ RenderResult runScript (juce::AudioPluginInstance& instance, const RenderScript&
     auto bpm = script.bpm;
     auto ppq = script.startBeat;
 
-    size_t nextEvent = 0;
+    std::vector<ScriptEvent> transportEvents, midiEvents;
+    for (const auto& event : script.events)
+        (event.isTransportEvent() ? transportEvents : midiEvents).push_back (event);
+
+    size_t nextTransportEvent = 0, nextMidiEvent = 0;
     size_t sizeIndex = 0;
     juce::int64 position = 0;
 
@@ -85,22 +89,14 @@ RenderResult runScript (juce::AudioPluginInstance& instance, const RenderScript&
     {
         // Transport events take effect at the start of a block; blocks are cut
         // so that each one begins exactly at its event.
-        while (nextEvent < script.events.size() && script.events[nextEvent].sample <= position)
-        {
-            if (script.events[nextEvent].isTransportEvent())
-                applyTransportEvent (script.events[nextEvent], playing, bpm, ppq);
-            ++nextEvent;
-        }
+        while (nextTransportEvent < transportEvents.size() && transportEvents[nextTransportEvent].sample <= position)
+            applyTransportEvent (transportEvents[nextTransportEvent++], playing, bpm, ppq);
 
         auto numSamples = (juce::int64) script.blockSizes[sizeIndex++ % script.blockSizes.size()];
         numSamples = juce::jmin (numSamples, script.lengthSamples - position);
 
-        for (auto i = nextEvent; i < script.events.size(); ++i)
-            if (script.events[i].isTransportEvent())
-            {
-                numSamples = juce::jmin (numSamples, script.events[i].sample - position);
-                break;
-            }
+        if (nextTransportEvent < transportEvents.size())
+            numSamples = juce::jmin (numSamples, transportEvents[nextTransportEvent].sample - position);
 
         const bool advancing = playing && bpm.hasValue() && *bpm > 0.0;
         const bool looping = advancing && hasUsableLoop (script) && ppq < script.loop->ppqEnd;
@@ -131,13 +127,13 @@ RenderResult runScript (juce::AudioPluginInstance& instance, const RenderScript&
         playHead.position = info;
 
         midi.clear();
-        if (sendHostMidi)
+        for (; nextMidiEvent < midiEvents.size() && midiEvents[nextMidiEvent].sample < position + blockLength; ++nextMidiEvent)
         {
-            for (auto i = nextEvent; i < script.events.size() && script.events[i].sample < position + blockLength; ++i)
-            {
-                const auto& event = script.events[i];
-                const auto offset = (int) (event.sample - position);
+            const auto& event = midiEvents[nextMidiEvent];
+            const auto offset = (int) (event.sample - position);
 
+            if (sendHostMidi)
+            {
                 if (event.kind == ScriptEvent::Kind::noteOn)
                     midi.addEvent (juce::MidiMessage::noteOn (hostMidiChannel, event.note, (juce::uint8) event.velocity), offset);
                 else if (event.kind == ScriptEvent::Kind::noteOff)

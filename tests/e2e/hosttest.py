@@ -1,0 +1,230 @@
+"""Shared pieces of the end-to-end tests: running the host, building saved
+states, reading its outputs, and the playback rules that give the expected
+note events for the blocks the host sent."""
+
+import math
+import os
+import struct
+import subprocess
+import sys
+import tempfile
+import xml.etree.ElementTree as ET
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import wavfile  # noqa: E402
+
+HOST = None
+BUNDLE = None
+WORK = None
+failures = []
+
+
+def setup():
+    """Reads the host and bundle paths from the command line."""
+    global HOST, BUNDLE, WORK
+    if len(sys.argv) < 3:
+        sys.exit("usage: test.py HOST BUNDLE")
+    HOST, BUNDLE = sys.argv[1], sys.argv[2]
+    WORK = tempfile.mkdtemp(prefix="velmarino-e2e-")
+
+
+def path(name):
+    return os.path.join(WORK, name)
+
+
+def run(*args, expect_ok=True):
+    """Runs the host; returns (returncode, stdout, stderr)."""
+    proc = subprocess.run([HOST, *[str(a) for a in args]], capture_output=True, text=True, timeout=300)
+    if expect_ok and proc.returncode != 0:
+        raise AssertionError(f"host {' '.join(map(str, args))} failed ({proc.returncode}): {proc.stderr.strip()}")
+    return proc.returncode, proc.stdout, proc.stderr
+
+
+def check(condition, message):
+    if not condition:
+        failures.append(message)
+        print("FAIL:", message)
+    return condition
+
+
+def finish():
+    if failures:
+        print(f"{len(failures)} check(s) failed")
+        sys.exit(1)
+    print("all checks passed")
+
+
+# --- Saved states -------------------------------------------------------------
+
+def state_blob(xml_text):
+    """The binary form the plug-in reads: magic 'VC2!', text length, UTF-8 text, zero byte."""
+    data = xml_text.encode("utf-8")
+    return struct.pack("<II", 0x21324356, len(data)) + data + b"\0"
+
+
+def pattern_state(notes, total_steps=32, waveform=2, attack=0.001, decay=0.0, sustain=1.0, release=0.0,
+                  shift=0, volume=0.3, muted=0):
+    """A state document with the given notes [(pitch, start, length)] and a sound
+    whose output shows every note on its exact samples: a square wave (no zero
+    samples while a note sounds), no decay, full sustain and no release."""
+    root = ET.Element("SineSynthState", {
+        "totalSteps": str(total_steps), "currentScale": "1", "rootNote": "60", "minMidiNote": "36",
+        "maxMidiNote": "54", "waveformType": str(waveform), "attackTime": repr(attack),
+        "decayTime": repr(decay), "sustainLevel": repr(sustain), "releaseTime": repr(release),
+        "pitchShiftSemitones": str(shift), "volumeLevel": repr(volume), "isMuted": str(muted)})
+    notes_element = ET.SubElement(root, "Notes")
+    for pitch, start, length in notes:
+        ET.SubElement(notes_element, "Note", {"midiNote": str(pitch), "startStep": str(start),
+                                              "durationSteps": str(length), "velocity": "100.0"})
+    ET.SubElement(root, "Presets")
+    return '<?xml version="1.0" encoding="UTF-8"?> ' + ET.tostring(root, encoding="unicode")
+
+
+def write_state(name, xml_text):
+    with open(path(name), "wb") as f:
+        f.write(state_blob(xml_text))
+    return path(name)
+
+
+# --- Host outputs ---------------------------------------------------------------
+
+def read_blocks(file_name):
+    blocks = []
+    with open(file_name) as f:
+        for line in f:
+            if line.startswith("#") or not line.strip():
+                continue
+            index, start, n, playing, bpm, ppq = line.split()
+            blocks.append({"index": int(index), "start": int(start), "n": int(n), "playing": playing == "1",
+                           "bpm": None if bpm == "none" else float(bpm), "ppq": float(ppq)})
+    return blocks
+
+
+def read_events(file_name):
+    """[(sample, kind, note)] with kind 'on' or 'off'; also checks that every
+    line's block and offset agree with its absolute sample."""
+    events = []
+    rows = []
+    with open(file_name) as f:
+        for line in f:
+            if line.startswith("#") or not line.strip():
+                continue
+            block, offset, sample, kind, note, velocity = line.split()
+            rows.append((int(block), int(offset), int(sample)))
+            events.append((int(sample), "on" if kind == "note-on" else "off", int(note)))
+    return events, rows
+
+
+# --- Playback rules ---------------------------------------------------------------
+
+def expected_events(blocks, notes, total_steps, sample_rate, loop=None):
+    """The note events the plug-in's playback rules give for these blocks:
+    [(absolute sample, 'on'|'off', note)], in the order they are added."""
+    active = {}
+    was_playing = False
+    last_ppq = -1.0
+    events = []
+    length = total_steps * 0.25
+
+    for b in blocks:
+        n, start = b["n"], b["start"]
+        playing = b["playing"] and b["bpm"] is not None
+        if was_playing and not playing:
+            events += [(start, "off", p) for p in sorted(active)]
+            active.clear()
+        was_playing = playing
+        if not playing:
+            continue
+
+        spb = 60.0 / b["bpm"] * sample_rate
+        ppq = b["ppq"]
+        jumped = False
+        if last_ppq >= 0.0 and ppq < last_ppq - 1.0:
+            events += [(start, "off", p) for p in sorted(active)]
+            active.clear()
+            jumped = True
+        last_ppq = ppq
+        if loop is not None and loop[1] > 0.0:
+            ppq -= loop[0]
+
+        bs = math.fmod(ppq, length)
+        if bs < 0.0:
+            bs += length
+        be = bs + n / spb
+        wraps = be > length
+        wrap_point = (length - bs) / (be - bs) * n
+
+        def offset_of(x):
+            return int((x - bs) / (be - bs) * n)
+
+        for pitch, step, dur in notes:
+            ns = step * 0.25
+            if wraps:
+                if bs <= ns < length:
+                    o = offset_of(ns)
+                elif 0.0 <= ns < be - length:
+                    o = int(wrap_point + ns / (be - length) * (n - wrap_point))
+                else:
+                    continue
+            else:
+                if bs <= ns < be:
+                    o = offset_of(ns)
+                elif jumped and step == 0 and 0.0 < bs < 0.1:
+                    o = 0
+                else:
+                    continue
+            o = min(max(o, 0), n - 1)
+            events.append((start + o, "on", pitch))
+            active[pitch] = ns + dur * 0.25
+
+        done = []
+        for p in sorted(active):
+            end = active[p]
+            if end >= length - 0.1 and bs >= length - 0.1:
+                if end <= be and be > bs:
+                    o = offset_of(end)
+                elif be >= length:
+                    o = offset_of(length)
+                else:
+                    o = 0
+                events.append((start + min(max(o, 0), n - 1), "off", p))
+                done.append(p)
+            elif end < bs:
+                pass
+            elif end <= be:
+                events.append((start + offset_of(end), "off", p))
+                done.append(p)
+            elif wraps and end > bs:
+                events.append((start, "off", p))
+                done.append(p)
+        for p in done:
+            del active[p]
+    return events
+
+
+def as_heard(events):
+    """What of an event stream the audio of one pitch can show: a note-off and a
+    note-on of the same pitch on the same sample sound as a restart (note-on),
+    and repeated identical events as one."""
+    by_key = {}
+    for sample, kind, note in events:
+        key = (sample, note)
+        by_key[key] = "on" if kind == "on" or by_key.get(key) == "on" else "off"
+    return sorted((s, k, n) for (s, n), k in by_key.items())
+
+
+def sounding_intervals(events, total):
+    """[(start, end)] sample ranges where at least one note sounds."""
+    playing = set()
+    changes = []
+    for sample, kind, note in sorted(events, key=lambda e: (e[0], e[1] == "on")):
+        before = bool(playing)
+        if kind == "on":
+            playing.add(note)
+        else:
+            playing.discard(note)
+        if before != bool(playing):
+            changes.append(sample)
+    if len(changes) % 2:
+        changes.append(total)
+    return list(zip(changes[0::2], changes[1::2]))
