@@ -213,11 +213,18 @@ def as_heard(events):
     return sorted((s, k, n) for (s, n), k in by_key.items())
 
 
+def log_order(events):
+    """The order of the host's event log: by sample, then note, note-offs first."""
+    return sorted(events, key=lambda e: (e[0], e[2], e[1] == "on"))
+
+
 def sounding_intervals(events, total):
     """[(start, end)] sample ranges where at least one note sounds."""
     playing = set()
     changes = []
-    for sample, kind, note in sorted(events, key=lambda e: (e[0], e[1] == "on")):
+    # Note-ons before note-offs on the same sample: one note taking over from
+    # another leaves no gap.
+    for sample, kind, note in sorted(events, key=lambda e: (e[0], e[1] == "off")):
         before = bool(playing)
         if kind == "on":
             playing.add(note)

@@ -24,11 +24,13 @@ TOTAL_STEPS = 32
 state = h.write_state("pattern.bin", h.pattern_state(PATTERN, total_steps=TOTAL_STEPS))
 
 # Literal anchors for the simplest case (120 bpm at 48 kHz: 6000 samples per
-# step, 512-sample blocks), worked out by hand from the playback rules.
+# step; 600-sample blocks, so that every step starts a block), worked out by
+# hand from the playback rules.
 ANCHORS = [(0, "on", 60), (12000, "off", 60), (24000, "on", 64), (30000, "off", 64),
            (120000, "on", 62), (126000, "on", 62), (138000, "off", 62)]
 
 CASES = [
+    ("48k-120bpm-aligned", ["--sample-rate", "48000", "--bpm", "120", "--block-size", "600", "--beats", "16"], None),
     # name, options, host loop points
     ("48k-120bpm-fixed", ["--sample-rate", "48000", "--bpm", "120", "--block-size", "512", "--beats", "17"], None),
     ("44k-97bpm-irregular", ["--sample-rate", "44100", "--bpm", "97", "--block-size", "1,7,512,4096,333",
@@ -58,7 +60,9 @@ for name, options, loop in CASES:
     rate, channels = wavfile.read_wav(wav)
     total = len(channels[0])
     observed, rows = h.read_events(events_file)
-    expected = h.as_heard(h.expected_events(blocks, PATTERN, TOTAL_STEPS, rate, loop))
+    # An event on the sample right after the render's end cannot be heard.
+    expected = h.log_order(h.as_heard([e for e in h.expected_events(blocks, PATTERN, TOTAL_STEPS, rate, loop)
+                                       if e[0] < total]))
 
     starts = {b["index"]: b["start"] for b in blocks}
     h.check(all(starts[block] + offset == sample for block, offset, sample in rows),
@@ -71,7 +75,7 @@ for name, options, loop in CASES:
         extra = sorted(set(observed) - set(expected))[:8]
         print(f"  {name}: missing {missing}, unexpected {extra}")
 
-    if name == "48k-120bpm-fixed":
+    if name == "48k-120bpm-aligned":
         for anchor in ANCHORS:
             h.check(anchor in observed, f"{name}: {anchor} logged")
 
@@ -85,9 +89,12 @@ for name, options, loop in CASES:
             silent_outside = False
         position = end
     h.check(silent_outside, f"{name}: silent where no note sounds")
+    # Two square waves cancel wherever their signs differ, for up to half the
+    # longer period (about 730 samples for the bass note): every 2000 samples
+    # of a sounding stretch hold sound.
     for start, end in intervals:
-        windows = range(start, min(end, total) - 63, 64)
-        if not all(any(left[i] != 0.0 for i in range(w, w + 64)) for w in windows):
+        windows = range(start, min(end, total) - 1999, 500)
+        if not all(any(left[i] != 0.0 for i in range(w, w + 2000)) for w in windows):
             h.check(False, f"{name}: sound throughout {start}..{end}")
             break
     onsets_exact = all(left[s] != 0.0 and (s == 0 or left[s - 1] == 0.0)

@@ -73,9 +73,26 @@ RenderResult runScript (juce::AudioPluginInstance& instance, const RenderScript&
     juce::AudioBuffer<float> buffer (numChannels, maxBlock);
     juce::MidiBuffer midi;
 
+    // The transport position is counted from the latest anchor (start, jump,
+    // tempo change, loop restart) rather than summed block by block, so that
+    // it carries no rounding drift: with a whole number of samples per step
+    // every step boundary falls exactly on a sample.
     bool playing = script.playing;
     auto bpm = script.bpm;
-    auto ppq = script.startBeat;
+    auto anchorPpq = script.startBeat;
+    juce::int64 anchorSample = 0;
+
+    const auto isAdvancing = [&] { return playing && bpm.hasValue() && *bpm > 0.0; };
+    const auto ppqAt = [&] (juce::int64 sample)
+    {
+        return isAdvancing() ? anchorPpq + (double) (sample - anchorSample) / samplesPerBeat (*bpm, script.sampleRate)
+                             : anchorPpq;
+    };
+    const auto reanchor = [&] (juce::int64 sample, double ppq)
+    {
+        anchorPpq = ppq;
+        anchorSample = sample;
+    };
 
     std::vector<ScriptEvent> transportEvents, midiEvents;
     for (const auto& event : script.events)
@@ -90,7 +107,13 @@ RenderResult runScript (juce::AudioPluginInstance& instance, const RenderScript&
         // Transport events take effect at the start of a block; blocks are cut
         // so that each one begins exactly at its event.
         while (nextTransportEvent < transportEvents.size() && transportEvents[nextTransportEvent].sample <= position)
+        {
+            auto ppq = ppqAt (position);
             applyTransportEvent (transportEvents[nextTransportEvent++], playing, bpm, ppq);
+            reanchor (position, ppq);
+        }
+
+        const auto ppq = ppqAt (position);
 
         auto numSamples = (juce::int64) script.blockSizes[sizeIndex++ % script.blockSizes.size()];
         numSamples = juce::jmin (numSamples, script.lengthSamples - position);
@@ -98,7 +121,7 @@ RenderResult runScript (juce::AudioPluginInstance& instance, const RenderScript&
         if (nextTransportEvent < transportEvents.size())
             numSamples = juce::jmin (numSamples, transportEvents[nextTransportEvent].sample - position);
 
-        const bool advancing = playing && bpm.hasValue() && *bpm > 0.0;
+        const bool advancing = isAdvancing();
         const bool looping = advancing && hasUsableLoop (script) && ppq < script.loop->ppqEnd;
 
         // A looping transport ends a block at the loop end and starts the next
@@ -150,15 +173,11 @@ RenderResult runScript (juce::AudioPluginInstance& instance, const RenderScript&
 
         result.blocks.push_back ({ position, blockLength, playing, bpm, ppq });
 
-        if (advancing)
-        {
-            ppq += (double) blockLength / samplesPerBeat (*bpm, script.sampleRate);
-
-            if (looping && ppq >= script.loop->ppqEnd - 1.0e-9)
-                ppq = script.loop->ppqStart + juce::jmax (0.0, ppq - script.loop->ppqEnd);
-        }
-
         position += blockLength;
+
+        if (looping)
+            if (const auto next = ppqAt (position); next >= script.loop->ppqEnd - 1.0e-9)
+                reanchor (position, script.loop->ppqStart + juce::jmax (0.0, next - script.loop->ppqEnd));
     }
 
     instance.releaseResources();
