@@ -43,6 +43,8 @@ cases = [
     (["render", B, good_wav, "--channels", "6"], "bad value for --channels"),
     (["render", B, good_wav, "--bits", "20"], "bad value for --bits"),
     (["render", B, good_wav, "--seconds", "-1"], "render length"),
+    (["render", B, good_wav, "--seconds", "1e300"], "render length"),
+    (["render", B, good_wav, "--samples", "0"], "bad value for --samples"),
     (["render", B, good_wav, "--bpm", "none", "--beats", "4"], "needs a tempo"),
     (["render", B, good_wav, "--frobnicate"], "unknown render option"),
     (["render", B, good_wav, "--bpm"], "needs a value"),

@@ -16,6 +16,9 @@ namespace
 {
 constexpr int hostMidiChannel = 1;
 
+// The whole render is held in memory: at most 20 minutes at 48 kHz.
+constexpr juce::int64 maxRenderSamples = 60000000;
+
 class ScriptedPlayHead final : public juce::AudioPlayHead
 {
 public:
@@ -521,8 +524,8 @@ int runRenderCommand (const juce::StringArray& args)
         else if (option == "--samples")
         {
             lengthSamples = parseInteger (option, requireValue (args, i));
-            if (*lengthSamples < 1 || *lengthSamples > 400000000)
-                fail ("bad value for --samples: " + args[i]);
+            if (*lengthSamples < 1 || *lengthSamples > maxRenderSamples)
+                fail ("bad value for --samples: " + args[i] + " (1.." + juce::String (maxRenderSamples) + ")");
         }
         else if (option == "--seconds")      lengthSeconds = parseDouble (option, requireValue (args, i));
         else if (option == "--beats")        lengthBeats = parseDouble (option, requireValue (args, i));
@@ -574,22 +577,27 @@ int runRenderCommand (const juce::StringArray& args)
     if (statePath.isNotEmpty())
         setComponentState (*instance, restoredState);
 
+    // Lengths are checked as doubles before they become sample counts.
+    const auto toSampleCount = [] (double samples)
+    {
+        if (! (samples >= 1.0 && samples <= (double) maxRenderSamples))
+            fail ("bad render length: " + juce::String (samples, 1) + " samples (1.." + juce::String (maxRenderSamples) + ")");
+        return (juce::int64) std::llround (samples);
+    };
+
     const auto beatsToSamples = [&] (double beats)
     {
         if (! script.bpm.hasValue())
             fail ("a length in beats or loops needs a tempo (--bpm)");
-        return (juce::int64) std::llround (beats * samplesPerBeat (*script.bpm, script.sampleRate));
+        return toSampleCount (beats * samplesPerBeat (*script.bpm, script.sampleRate));
     };
 
     if (lengthSamples.hasValue())       script.lengthSamples = *lengthSamples;
-    else if (lengthSeconds.hasValue())  script.lengthSamples = (juce::int64) std::llround (*lengthSeconds * script.sampleRate);
+    else if (lengthSeconds.hasValue())  script.lengthSamples = toSampleCount (*lengthSeconds * script.sampleRate);
     else if (lengthBeats.hasValue())    script.lengthSamples = beatsToSamples (*lengthBeats);
     else if (lengthLoops.hasValue())    script.lengthSamples = beatsToSamples (*lengthLoops * patternLengthInBeats (*instance));
     else                                script.lengthSamples = script.bpm.hasValue() ? beatsToSamples (16.0)
-                                                                                     : (juce::int64) std::llround (8.0 * script.sampleRate);
-
-    if (script.lengthSamples < 1 || script.lengthSamples > 400000000)
-        fail ("bad render length: " + juce::String (script.lengthSamples) + " samples");
+                                                                                     : toSampleCount (8.0 * script.sampleRate);
 
     // The state the event log isolates pitches from: the one the instance holds now.
     std::unique_ptr<juce::XmlElement> stateForLog;
