@@ -28,7 +28,7 @@ struct StepRange
 
     static StepRange fromSelection (int a, int b, int totalSteps) noexcept
     {
-        const auto loopLast = juce::jmin (totalSteps, maxLoopSteps) - 1;
+        const auto loopLast = juce::jlimit (0, maxLoopSteps, totalSteps) - 1;
 
         StepRange range;
         range.selected = a >= 0 && b >= 0;

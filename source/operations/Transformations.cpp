@@ -299,18 +299,23 @@ void VelmarinoAudioProcessor::duplicateSelection (int a, int b, int offset)
 
 void VelmarinoAudioProcessor::doubleLoop()
 {
-    if (totalSteps > velmarino::maxLoopSteps - 1)
+    // A loop without steps (only a damaged saved state holds one) has nothing
+    // to double.
+    if (totalSteps > velmarino::maxLoopSteps - 1 || totalSteps < 1)
         return;
 
     pushUndo();
 
     const auto oldLength = totalSteps;
     std::vector<Note> copies;
+    // Only notes that start inside the loop are copied; a start before the
+    // loop (only a damaged saved state holds one) would copy to before the
+    // second half.
     for (const auto& n : notes)
-        if (n.startStep < oldLength)
+        if (n.startStep >= 0 && n.startStep < oldLength)
             copies.push_back (n);
 
-    const auto newLength = static_cast<juce::int32> (juce::jmin<int64> (2 * static_cast<int64> (oldLength), velmarino::maxLoopSteps));
+    const auto newLength = juce::jmin (2 * oldLength, velmarino::maxLoopSteps);
     totalSteps = newLength;
 
     for (const auto& copy : copies)

@@ -7,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <iostream>
+#include <limits>
 
 namespace
 {
@@ -317,4 +320,98 @@ TEST (OperationsProperty, RandomSequencesKeepThePatternSoundAndTheHistoryExact)
     EXPECT_GT (restoredByRedo, 50);
     EXPECT_GT (largestPattern, 50u);
     std::cout << "undos " << restoredByUndo << ", redos " << restoredByRedo << ", largest pattern " << largestPattern << std::endl;
+}
+
+//==============================================================================
+TEST (OperationsProperty, ValuesRestoredOutOfRangeNeverCrashOrMakeNewGarbage)
+{
+    constexpr auto intMin = std::numeric_limits<int>::min();
+    constexpr auto intMax = std::numeric_limits<int>::max();
+
+    const Pattern oddNotes {
+        { -50, 3, 2, 100.0f }, { 500, 0, 1, 100.0f }, { 60, -20, 4, 100.0f }, { 61, 2000000, 1, 100.0f },
+        { 20, 5, 0, 100.0f }, { 70, 1, -3, 100.0f }, { 40, 0, intMax, 100.0f }, { intMin, intMax, intMin, 100.0f },
+        { 31, 7, 2, 100.0f }, { 12, 0, 2, 100.0f }, { 64, 9, 1, 100.0f }, { 64, 9, 3, 100.0f },
+    };
+
+    struct State { const char* what; int totalSteps; int scale; int root; int min; int max; };
+    const State states[] {
+        { "no steps", 0, 1, 60, 36, 54 },
+        { "negative loop", -5, 2, 60, 36, 54 },
+        { "odd loop", 17, 1, 60, 36, 54 },
+        { "huge loop", 1000000, 1, 60, 36, 54 },
+        { "unknown scale", 32, 99, 60, 36, 54 },
+        { "negative scale", 32, -7, 60, 36, 54 },
+        { "key far below", 32, 1, intMin, 36, 54 },
+        { "key far above", 32, 3, intMax, 36, 54 },
+        { "pitch range out of range", 32, 1, 60, 500, -40 },
+        { "pitch range extreme", 32, 0, 60, intMin, intMax },
+    };
+
+    using Operation = std::function<void (VelmarinoAudioProcessor&, int, int)>;
+    const std::vector<std::pair<const char*, Operation>> operations {
+        { "New", [] (auto& p, int a, int b) { p.generateRandomNotes (a, b, 5, -1, false); } },
+        { "New mono", [] (auto& p, int a, int b) { p.generateRandomNotes (a, b, 5, 1, true); } },
+        { "Add", [] (auto& p, int a, int b) { p.addRandomNotes (a, b, 5, 16, false); } },
+        { "bass note", [] (auto& p, int a, int b) { p.generateBassLine (BassTemplate::bassNote, a, b); } },
+        { "var1", [] (auto& p, int a, int b) { p.generateBassLine (BassTemplate::var1, a, b); } },
+        { "Randomize Pitches", [] (auto& p, int a, int b) { p.randomizePitches (a, b); } },
+        { "R-pitch", [] (auto& p, int a, int b) { p.randomizeBassPitches (a, b); } },
+        { "timing", [] (auto& p, int a, int b) { p.randomizeTiming (a, b); } },
+        { "Timing", [] (auto& p, int a, int b) { p.randomizeBassTiming (a, b); } },
+        { "thin", [] (auto& p, int a, int b) { p.thinNotes (a, b); } },
+        { "<", [] (auto& p, int, int) { p.shiftNotes (-1); } },
+        { ">", [] (auto& p, int, int) { p.shiftNotes (intMax); } },
+        { "Duplicate", [] (auto& p, int a, int b) { p.duplicateSelection (a, b, -1); } },
+        { "Duplicate far", [] (auto& p, int a, int b) { p.duplicateSelection (a, b, intMax); } },
+        { "x2", [] (auto& p, int, int) { p.doubleLoop(); } },
+        { "Clear main", [] (auto& p, int a, int b) { p.clearMainNotes (a, b); } },
+        { "Clear bass", [] (auto& p, int a, int b) { p.clearBassNotes (a, b); } },
+        { "key", [] (auto& p, int, int) { p.setRootNote (62); } },
+        { "scale", [] (auto& p, int, int) { p.setCurrentScale (16); } },
+        { "store and load", [] (auto& p, int, int) { p.storePreset (0); p.loadPreset (0); } },
+        { "undo and redo", [] (auto& p, int, int) { p.undo(); p.redo(); } },
+    };
+
+    const std::pair<int, int> selections[] { { -1, -1 }, { 9, 2 }, { 0, intMax }, { intMax, intMax }, { intMax - 1, 3 } };
+
+    VelmarinoAudioProcessor processor;
+
+    for (const auto& state : states)
+    {
+        for (const auto& [name, operation] : operations)
+        {
+            for (const auto& [a, b] : selections)
+            {
+                SCOPED_TRACE (testing::Message() << state.what << ", " << name << ", " << a << ".." << b);
+
+                processor.notes = oddNotes;
+                processor.totalSteps = state.totalSteps;
+                processor.currentScale = state.scale;
+                processor.rootNote = state.root;
+                processor.minMidiNote = state.min;
+                processor.maxMidiNote = state.max;
+                processor.undoStack = { oddNotes };
+                processor.redoStack.clear();
+
+                operation (processor, a, b);
+
+                // Whatever the operation made itself is sound; damaged values
+                // it did not touch are carried along as they were.
+                const auto carried = [&] (auto field, int value)
+                {
+                    return std::any_of (oddNotes.begin(), oddNotes.end(), [&] (const Note& n) { return n.*field == value; });
+                };
+
+                for (const auto& n : processor.notes)
+                {
+                    EXPECT_TRUE ((n.midiNote >= 0 && n.midiNote <= 127) || carried (&Note::midiNote, n.midiNote)) << n.midiNote;
+                    EXPECT_TRUE (n.durationSteps >= 1 || carried (&Note::durationSteps, n.durationSteps)) << n.durationSteps;
+                    EXPECT_TRUE (n.startStep >= 0 || carried (&Note::startStep, n.startStep)) << n.startStep;
+                }
+
+                EXPECT_LE (processor.undoStack.size(), 20u);
+            }
+        }
+    }
 }
