@@ -79,7 +79,7 @@ TEST (ConcurrentEditing, AudioThreadRendersWhileTheMessageThreadEdits)
     long edits = 0;
     while (std::chrono::steady_clock::now() < deadline)
     {
-        switch (edits % 9)
+        switch (edits % 14)
         {
             case 0: processor.toggleNote (12 + random.nextInt (100), random.nextInt (32)); break;
             case 1: processor.moveNote (random.nextInt ((int) processor.notes.size() + 1), random.nextInt (32), 30 + random.nextInt (60)); break;
@@ -90,12 +90,17 @@ TEST (ConcurrentEditing, AudioThreadRendersWhileTheMessageThreadEdits)
             case 6: processor.requestSilence(); break;
             case 7: processor.undo(); break;
             case 8:
-                if (edits % 90 == 8)
+                if (edits % 140 == 8)
                 {
                     processor.notes = bigPattern (random, 1000, 32);
                     processor.publishPattern();
                 }
                 break;
+            case 9: processor.storePreset (random.nextInt (8)); break;
+            case 10: processor.loadPreset (random.nextInt (8)); break;
+            case 11: processor.generateRandomNotes (-1, -1, 12, -1, false); processor.randomizeTiming (4, 20); break;
+            case 12: processor.setTotalSteps (16 + random.nextInt (113)); processor.doubleLoop(); break;
+            case 13: processor.shiftNotes (1); processor.generateBassLine (VelmarinoAudioProcessor::BassTemplate::var1, -1, -1); break;
             default: break;
         }
         ++edits;
