@@ -1,0 +1,50 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+
+// A small numeric field changed by dragging the mouse up or down over it (one
+// interval per 4 pixels); a double click restores the default value. It cannot
+// be edited by typing.
+class DraggableNumberLabel : public juce::Label
+{
+public:
+    DraggableNumberLabel();
+    ~DraggableNumberLabel() override;
+
+    void mouseDown (const juce::MouseEvent& event) override;
+    void mouseDrag (const juce::MouseEvent& event) override;
+    void mouseUp (const juce::MouseEvent& event) override;
+    void mouseDoubleClick (const juce::MouseEvent& event) override;
+    void paint (juce::Graphics& g) override;
+
+    void setRange (double newMin, double newMax, double newInterval);
+    void setValue (double newValue, juce::NotificationType notification);
+    double getValue() const noexcept { return value; }
+    void setDefaultValue (double newDefault);
+    void setFontHeight (float newHeight);
+    void setCaption (const juce::String& newCaption);
+    void enableNoteNameDisplay();
+
+    double value = 0.0;
+    double minValue = 0.0;
+    double maxValue = 100.0;
+    double interval = 1.0;
+    double dragStartValue = 0.0;
+    int dragStartScreenY = 0;
+    bool isDragging = false;
+    bool showsNoteName = false;
+    double defaultValue = 0.0;
+    float fontHeight = 14.0f;
+    juce::String caption;
+
+    std::function<void (double)> onValueChange;
+
+private:
+    double clampToRange (double x) const noexcept;
+    void updateText();
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DraggableNumberLabel)
+};

@@ -1,0 +1,86 @@
+#pragma once
+
+#include "processor/PluginProcessor.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+
+// The piano-roll step grid: a keyboard strip on the left, one row per pitch
+// from 84 (top) down to 12 (bottom), one column per step of the loop.
+// Everything here runs on the message thread; the pattern is changed only
+// through the processor's note operations.
+class SequencerComponent : public juce::Component,
+                           public juce::Timer
+{
+public:
+    explicit SequencerComponent (VelmarinoAudioProcessor& processorToEdit);
+    ~SequencerComponent() override;
+
+    //==============================================================================
+    void mouseDown (const juce::MouseEvent& event) override;
+    void mouseDrag (const juce::MouseEvent& event) override;
+    void mouseUp (const juce::MouseEvent& event) override;
+    void mouseDoubleClick (const juce::MouseEvent& event) override;
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+    void timerCallback() override;
+
+    //==============================================================================
+    void setHorizontalZoom (float zoom);
+    void setVerticalZoom (float zoom);
+
+    float getRowHeight() const;
+    float getStepWidth() const;
+    int getRequiredWidth() const;
+    int getRequiredHeight() const;
+
+    // Index into `notes` of the note under the point, or -1.
+    int getNoteAt (int x, int y) const;
+    // The step under x (clamped to the loop), or -1 on the keyboard strip.
+    int getStepAtX (int x) const;
+
+    //==============================================================================
+    static constexpr int keyboardWidth = 50;
+    static constexpr int numRows = 73;
+    static constexpr int topPitch = 84;
+    static constexpr int bottomPitch = 12;
+    static constexpr int handleWidth = 5;
+    static constexpr int timerIntervalMs = 33;
+    static constexpr double cursorGlideLimitMs = 100.0;
+
+    VelmarinoAudioProcessor& processor;
+    float horizontalZoom = 1.0f;
+    float verticalZoom = 1.0f;
+    int availableHeight = 0;
+    bool isSelecting = false;
+    int selectionStart = -1;
+    int selectionEnd = -1;
+    bool isResizing = false;
+    int resizeNoteIndex = -1;
+    bool isMoving = false;
+    int moveNoteIndex = -1;
+    int moveStartX = 0, moveStartY = 0;
+    int moveOriginalStart = 0, moveOriginalPitch = 0;
+    double lastPlayPosition = 0.0;
+    double lastPlayTime = 0.0;
+    double playSpeed = 0.0;
+    bool playheadInitialised = false;
+
+    // The clock of the play-cursor smoothing, in milliseconds. Tests replace it
+    // to drive the glide deterministically.
+    std::function<double()> clock = [] { return juce::Time::getMillisecondCounterHiRes(); };
+
+    // The play position (in steps) the cursor shows at this moment; advances
+    // the smoothing state exactly like a paint does.
+    double updatePlayCursorPosition();
+
+private:
+    bool hasSelection() const noexcept { return selectionStart >= 0 && selectionEnd >= 0; }
+    bool isValidNoteIndex (int index) const noexcept;
+
+    void drawPianoKeys (juce::Graphics& g, juce::Rectangle<int> area);
+    void drawGrid (juce::Graphics& g, juce::Rectangle<int> area);
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SequencerComponent)
+};
