@@ -179,8 +179,16 @@ std::unique_ptr<juce::XmlElement> readDocument (const void* data, int sizeInByte
     if (storedLength <= 0)
         return {};
 
-    const auto text = juce::String::fromUTF8 (static_cast<const char*> (data) + 8,
-                                              juce::jmin (sizeInBytes - 8, storedLength));
+    // The text ends at the stored length, the end of the block or a zero byte,
+    // whichever comes first. Text that is not valid UTF-8 is refused: JUCE's
+    // string and parser code walks it by characters and would step past the end.
+    const auto* textStart = static_cast<const char*> (data) + 8;
+    const auto textBytes = (int) ::strnlen (textStart, (size_t) juce::jmin (sizeInBytes - 8, storedLength));
+
+    if (! juce::CharPointer_UTF8::isValidString (textStart, textBytes))
+        return {};
+
+    const auto text = juce::String::fromUTF8 (textStart, textBytes);
 
     if (! isSafeToParse (text))
         return {};
