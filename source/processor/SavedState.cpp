@@ -197,12 +197,62 @@ std::unique_ptr<juce::XmlElement> readDocument (const void* data, int sizeInByte
 }
 
 //==============================================================================
+// The leading decimal integer of a text, 0 when there is none: the result of
+// juce::String::getIntValue, which wraps modulo 2^32 on overflow. The same
+// arithmetic is done here in unsigned numbers, because getIntValue's signed
+// negation of "-2147483648" is undefined behaviour.
+int leadingInt (const juce::String& text)
+{
+    auto p = text.getCharPointer().findEndOfWhitespace();
+    const bool negative = *p == '-';
+    if (negative)
+        ++p;
+
+    juce::uint32 value = 0;
+    while (*p >= '0' && *p <= '9')
+        value = value * 10u + (juce::uint32) (p.getAndAdvance() - '0');
+
+    const auto result = negative ? 0u - value : value;
+    return (int) (juce::int32) result;
+}
+
+// JUCE's getDoubleValue accumulates the exponent digits in an int and
+// overflows on absurdly long exponents. An exponent of more than four digits
+// (beyond the double range either way) is shortened to 9999 first, which reads
+// as the same infinity or zero without the overflow.
+double leadingDouble (const juce::String& text)
+{
+    auto p = text.getCharPointer().findEndOfWhitespace();
+    if (*p == '-' || *p == '+')
+        ++p;
+    while (p.isDigit()) ++p;
+    if (*p == '.')
+        ++p;
+    while (p.isDigit()) ++p;
+
+    if (*p != 'e' && *p != 'E')
+        return text.getDoubleValue();
+
+    ++p;
+    if (*p == '-' || *p == '+')
+        ++p;
+    const auto digitsStart = p;
+    while (*p == '0') ++p;
+    const auto significantStart = p;
+    while (p.isDigit()) ++p;
+
+    if (juce::CharPointer_UTF8 (significantStart).lengthUpTo (p) <= 4)
+        return text.getDoubleValue();
+
+    return (juce::String (text.getCharPointer(), digitsStart) + "9999" + juce::String (p)).getDoubleValue();
+}
+
 std::optional<int> readInt (const juce::XmlElement& element, const char* name)
 {
     if (! element.hasAttribute (name))
         return {};
 
-    return element.getStringAttribute (name).getIntValue();
+    return leadingInt (element.getStringAttribute (name));
 }
 
 // A float attribute; values that are no finite float (nan, inf, or beyond the
@@ -212,7 +262,7 @@ std::optional<float> readFloat (const juce::XmlElement& element, const char* nam
     if (! element.hasAttribute (name))
         return {};
 
-    const auto value = element.getStringAttribute (name).getDoubleValue();
+    const auto value = leadingDouble (element.getStringAttribute (name));
 
     if (! std::isfinite (value) || std::abs (value) > (double) std::numeric_limits<float>::max())
         return {};
@@ -386,7 +436,7 @@ void VelmarinoAudioProcessor::setStateInformation (const void* data, int sizeInB
             if (element->isTextElement() || ! element->hasAttribute ("index"))
                 continue;
 
-            const auto slot = element->getStringAttribute ("index").getIntValue();
+            const auto slot = leadingInt (element->getStringAttribute ("index"));
             if (slot < 0 || slot >= numPresetSlots)
                 continue;
 

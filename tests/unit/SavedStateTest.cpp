@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <regex>
 #include <string>
 
@@ -471,6 +472,23 @@ static const ReadCase readCases[] = {
           EXPECT_FALSE (p.isMuted);
           EXPECT_EQ (p.waveformType, -3);
           EXPECT_EQ (p.notes, (std::vector<Note> { { 64, 0, 1, 120.0f } }));
+      } },
+    { "IntegersWrapLikeGetIntValueWithoutOverflowing",
+      doc ("<S currentScale=\"-2147483648\" waveformType=\"4294967297\" rootNote=\"99999999999\"/>"),
+      [] (const auto& p, const auto&)
+      {
+          EXPECT_EQ (p.currentScale, std::numeric_limits<int>::min());
+          EXPECT_EQ (p.waveformType, 1);
+          EXPECT_EQ (p.rootNote, 127);     // 99999999999 wraps to 1215752191, then clamps
+      } },
+    { "AbsurdExponentsReadAsInfinityOrZero",
+      doc ("<S attackTime=\"1e99999999999\" decayTime=\"1e-99999999999\" sustainLevel=\"5e-0000000000001\" releaseTime=\"-1e+30800000020\"/>"),
+      [] (const auto& p, const auto& before)
+      {
+          EXPECT_EQ (p.attackTime, before.attackTime);    // infinite: as if missing
+          EXPECT_EQ (p.decayTime, 0.0f);
+          EXPECT_EQ (p.sustainLevel, 0.5f);
+          EXPECT_EQ (p.releaseTime, before.releaseTime);
       } },
     { "TextThatDoesNotParseChangesNothing",
       doc ("<S totalSteps=\"20\"><Notes></S>"),
