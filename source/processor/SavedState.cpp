@@ -1,5 +1,449 @@
+// The host keeps an instance with its project through one XML document (root
+// `SineSynthState`) in JUCE's binary XML wrapper: the settings, the pattern and
+// every filled preset slot. Undo history, playback state and view state are
+// not part of it.
+//
+// A stored state comes from a file on the user's disk and may be damaged or
+// hostile. Reading never fails loudly: a block that is not a document changes
+// nothing, missing or malformed values fall back quietly, and every value is
+// brought into the range its setter keeps, so that nothing loaded can make
+// playback, the grid or an operation misbehave.
+
 #include "PluginProcessor.h"
 
-void VelmarinoAudioProcessor::getStateInformation (juce::MemoryBlock&) {}
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <optional>
 
-void VelmarinoAudioProcessor::setStateInformation (const void*, int) {}
+namespace
+{
+// Notes may start or end past the loop (a shortened loop leaves such notes),
+// but never absurdly far: this bound keeps every sum of start and length, and
+// every step count times the MIDI file's 240 ticks per step, well inside int.
+constexpr int maxLoadedStep = 1 << 16;
+
+constexpr int maxPitch = 127;
+
+// A stored document may nest elements this deep at most; ours nest five deep
+// (root, Presets, Preset, Notes, Note).
+constexpr int maxElementDepth = 64;
+
+//==============================================================================
+// JUCE's XML parser descends recursively, once per nesting level, and expands
+// entities from an inline DTD recursively too, so a hostile document (100000
+// nested elements, or an entity that names itself) overflows the stack. Before
+// parsing, the text is walked once without recursion; anything this check does
+// not fully understand is refused, so that a document it lets through nests no
+// deeper than it counted. Refused are: a DOCTYPE or other "<!" markup apart
+// from comments and CDATA, entities other than the five named ones, malformed
+// tags, and nesting deeper than maxElementDepth. The plug-in's own documents
+// use none of these.
+bool isSafeToParse (const juce::String& text)
+{
+    const auto startsWith = [] (juce::String::CharPointerType p, const char* prefix)
+    {
+        return p.compareUpTo (juce::CharPointer_ASCII (prefix), (int) std::strlen (prefix)) == 0;
+    };
+    const auto isSpace = [] (juce::juce_wchar c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    const auto isNameChar = [] (juce::juce_wchar c)
+    {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
+            || c == '_' || c == '-' || c == ':' || c == '.';
+    };
+    const auto skipPast = [] (juce::String::CharPointerType& p, const char* terminator)
+    {
+        const auto at = p.indexOf (juce::CharPointer_ASCII (terminator));
+        if (at < 0)
+            return false;
+        p += at + (int) std::strlen (terminator);
+        return true;
+    };
+
+    auto p = text.getCharPointer();
+    int depth = 0;
+
+    while (! p.isEmpty())
+    {
+        const auto c = *p;
+
+        if (c == '&')
+        {
+            ++p;
+            if (! (p.compareIgnoreCaseUpTo (juce::CharPointer_ASCII ("amp;"), 4) == 0
+                   || p.compareIgnoreCaseUpTo (juce::CharPointer_ASCII ("quot;"), 5) == 0
+                   || p.compareIgnoreCaseUpTo (juce::CharPointer_ASCII ("apos;"), 5) == 0
+                   || p.compareIgnoreCaseUpTo (juce::CharPointer_ASCII ("lt;"), 3) == 0
+                   || p.compareIgnoreCaseUpTo (juce::CharPointer_ASCII ("gt;"), 3) == 0))
+                return false;
+            continue;
+        }
+
+        if (c != '<')
+        {
+            ++p;
+            continue;
+        }
+
+        if (startsWith (p, "<!--"))        { p += 4; if (! skipPast (p, "-->")) return false; continue; }
+        if (startsWith (p, "<?"))          { p += 2; if (! skipPast (p, "?>")) return false; continue; }
+        if (startsWith (p, "<![CDATA["))   { p += 9; if (! skipPast (p, "]]>")) return false; continue; }
+        if (startsWith (p, "<!"))          return false;
+
+        if (startsWith (p, "</"))
+        {
+            if (--depth < 0 || ! skipPast (p, ">"))
+                return false;
+            continue;
+        }
+
+        // A start tag: name, then attributes name="value" (or 'value'), then > or />.
+        ++p;
+        while (isSpace (*p)) ++p;
+        if (! isNameChar (*p))
+            return false;
+        while (isNameChar (*p)) ++p;
+
+        for (;;)
+        {
+            while (isSpace (*p)) ++p;
+
+            if (*p == '>')
+            {
+                ++p;
+                if (++depth > maxElementDepth)
+                    return false;
+                break;
+            }
+
+            if (*p == '/')
+            {
+                ++p;
+                if (*p != '>')
+                    return false;
+                ++p;
+                break;
+            }
+
+            if (! isNameChar (*p))
+                return false;
+            while (isNameChar (*p)) ++p;
+            while (isSpace (*p)) ++p;
+            if (*p != '=')
+                return false;
+            ++p;
+            while (isSpace (*p)) ++p;
+
+            const auto quote = *p;
+            if (quote != '"' && quote != '\'')
+                return false;
+            ++p;
+
+            for (;;)
+            {
+                const auto v = *p;
+                if (v == 0 || v == '<')
+                    return false;
+                if (v == quote)
+                    break;
+                if (v == '&')
+                {
+                    if (! (p.compareIgnoreCaseUpTo (juce::CharPointer_ASCII ("&amp;"), 5) == 0
+                           || p.compareIgnoreCaseUpTo (juce::CharPointer_ASCII ("&quot;"), 6) == 0
+                           || p.compareIgnoreCaseUpTo (juce::CharPointer_ASCII ("&apos;"), 6) == 0
+                           || p.compareIgnoreCaseUpTo (juce::CharPointer_ASCII ("&lt;"), 4) == 0
+                           || p.compareIgnoreCaseUpTo (juce::CharPointer_ASCII ("&gt;"), 4) == 0))
+                        return false;
+                }
+                ++p;
+            }
+            ++p;
+        }
+    }
+
+    return true;
+}
+
+// The document inside JUCE's binary XML wrapper, read as
+// AudioProcessor::getXmlFromBinary reads it (magic number, stored length, the
+// shorter of that length and the bytes present), but parsed only when
+// isSafeToParse lets the text through.
+std::unique_ptr<juce::XmlElement> readDocument (const void* data, int sizeInBytes)
+{
+    constexpr juce::uint32 magicXmlNumber = 0x21324356;
+
+    if (sizeInBytes <= 8 || juce::ByteOrder::littleEndianInt (data) != magicXmlNumber)
+        return {};
+
+    const auto storedLength = (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
+    if (storedLength <= 0)
+        return {};
+
+    // The text ends at the stored length, the end of the block or a zero byte,
+    // whichever comes first. Text that is not valid UTF-8 is refused: JUCE's
+    // string and parser code walks it by characters and would step past the end.
+    const auto* textStart = static_cast<const char*> (data) + 8;
+    const auto textBytes = (int) ::strnlen (textStart, (size_t) juce::jmin (sizeInBytes - 8, storedLength));
+
+    if (! juce::CharPointer_UTF8::isValidString (textStart, textBytes))
+        return {};
+
+    const auto text = juce::String::fromUTF8 (textStart, textBytes);
+
+    if (! isSafeToParse (text))
+        return {};
+
+    return juce::parseXML (text);
+}
+
+//==============================================================================
+// The leading decimal integer of a text, 0 when there is none: the result of
+// juce::String::getIntValue, which wraps modulo 2^32 on overflow. The same
+// arithmetic is done here in unsigned numbers, because getIntValue's signed
+// negation of "-2147483648" is undefined behaviour.
+int leadingInt (const juce::String& text)
+{
+    auto p = text.getCharPointer().findEndOfWhitespace();
+    const bool negative = *p == '-';
+    if (negative)
+        ++p;
+
+    juce::uint32 value = 0;
+    while (*p >= '0' && *p <= '9')
+        value = value * 10u + (juce::uint32) (p.getAndAdvance() - '0');
+
+    const auto result = negative ? 0u - value : value;
+    return (int) (juce::int32) result;
+}
+
+// JUCE's getDoubleValue accumulates the exponent digits in an int and
+// overflows on absurdly long exponents. An exponent of more than four digits
+// (beyond the double range either way) is shortened to 9999 first, which reads
+// as the same infinity or zero without the overflow.
+double leadingDouble (const juce::String& text)
+{
+    auto p = text.getCharPointer().findEndOfWhitespace();
+    if (*p == '-' || *p == '+')
+        ++p;
+    while (p.isDigit()) ++p;
+    if (*p == '.')
+        ++p;
+    while (p.isDigit()) ++p;
+
+    if (*p != 'e' && *p != 'E')
+        return text.getDoubleValue();
+
+    ++p;
+    if (*p == '-' || *p == '+')
+        ++p;
+    const auto digitsStart = p;
+    while (*p == '0') ++p;
+    const auto significantStart = p;
+    while (p.isDigit()) ++p;
+
+    if (juce::CharPointer_UTF8 (significantStart).lengthUpTo (p) <= 4)
+        return text.getDoubleValue();
+
+    return (juce::String (text.getCharPointer(), digitsStart) + "9999" + juce::String (p)).getDoubleValue();
+}
+
+std::optional<int> readInt (const juce::XmlElement& element, const char* name)
+{
+    if (! element.hasAttribute (name))
+        return {};
+
+    return leadingInt (element.getStringAttribute (name));
+}
+
+// A float attribute; values that are no finite float (nan, inf, or beyond the
+// float range) count as missing.
+std::optional<float> readFloat (const juce::XmlElement& element, const char* name)
+{
+    if (! element.hasAttribute (name))
+        return {};
+
+    const auto value = leadingDouble (element.getStringAttribute (name));
+
+    if (! std::isfinite (value) || std::abs (value) > (double) std::numeric_limits<float>::max())
+        return {};
+
+    return static_cast<float> (value);
+}
+
+int clampTotalSteps (int steps)        { return juce::jlimit (16, 128, steps); }
+int clampRootNote (int note)           { return juce::jlimit (0, maxPitch, note); }
+float clampEnvelopeTime (float time)   { return juce::jlimit (0.0f, 5.0f, time); }
+float clampSustain (float level)       { return juce::jlimit (0.0f, 1.0f, level); }
+int clampPitchShift (int semitones)    { return juce::jlimit (-24, 48, semitones); }
+float clampVolume (float level)        { return juce::jlimit (0.0f, 2.0f, level); }
+
+// The pitch range as the two range setters leave it: both in 0..127 and the
+// minimum never above the maximum. setMaxMidiNote drags the minimum down with
+// it (so minimums below 29 are reachable, and a slot's missing minimum reads
+// as 24); a stored minimum above the stored maximum is treated the same way.
+void normalisePitchRange (juce::int32& minNote, juce::int32& maxNote)
+{
+    maxNote = juce::jlimit (0, maxPitch, (int) maxNote);
+    minNote = juce::jlimit (0, maxNote, (int) minNote);
+}
+
+std::vector<Note> readNotes (const juce::XmlElement* list)
+{
+    std::vector<Note> result;
+
+    if (list == nullptr)
+        return result;
+
+    for (auto* element : list->getChildIterator())
+    {
+        if (element->isTextElement())
+            continue;
+
+        Note note;
+        note.midiNote = juce::jlimit (0, maxPitch, readInt (*element, "midiNote").value_or (60));
+        note.startStep = juce::jlimit (0, maxLoadedStep, readInt (*element, "startStep").value_or (0));
+        note.durationSteps = juce::jlimit (1, maxLoadedStep, readInt (*element, "durationSteps").value_or (1));
+        note.velocity = readFloat (*element, "velocity").value_or (100.0f);
+        result.push_back (note);
+    }
+
+    return result;
+}
+
+void writeNotes (juce::XmlElement& parent, const std::vector<Note>& source)
+{
+    auto* list = parent.createNewChildElement ("Notes");
+
+    for (const auto& note : source)
+    {
+        auto* element = list->createNewChildElement ("Note");
+        element->setAttribute ("midiNote", note.midiNote);
+        element->setAttribute ("startStep", note.startStep);
+        element->setAttribute ("durationSteps", note.durationSteps);
+        element->setAttribute ("velocity", (double) note.velocity);
+    }
+}
+
+// One `Preset` element into a slot: every missing value takes the slot's
+// fallback (note the minimum pitch of 24).
+Preset readPreset (const juce::XmlElement& element)
+{
+    Preset preset;
+    preset.currentScale = readInt (element, "currentScale").value_or (1);
+    preset.rootNote = clampRootNote (readInt (element, "rootNote").value_or (60));
+    preset.totalSteps = clampTotalSteps (readInt (element, "totalSteps").value_or (32));
+    preset.waveformType = readInt (element, "waveformType").value_or (0);
+    preset.attackTime = clampEnvelopeTime (readFloat (element, "attackTime").value_or (0.01f));
+    preset.decayTime = clampEnvelopeTime (readFloat (element, "decayTime").value_or (0.1f));
+    preset.sustainLevel = clampSustain (readFloat (element, "sustainLevel").value_or (0.7f));
+    preset.releaseTime = clampEnvelopeTime (readFloat (element, "releaseTime").value_or (0.2f));
+    preset.pitchShiftSemitones = clampPitchShift (readInt (element, "pitchShiftSemitones").value_or (24));
+    preset.volumeLevel = clampVolume (readFloat (element, "volumeLevel").value_or (0.4f));
+    preset.isMuted = readInt (element, "isMuted").value_or (0) != 0;
+    preset.minMidiNote = readInt (element, "minMidiNote").value_or (24);
+    preset.maxMidiNote = readInt (element, "maxMidiNote").value_or (54);
+    normalisePitchRange (preset.minMidiNote, preset.maxMidiNote);
+    preset.notes = readNotes (element.getChildByName ("Notes"));
+    preset.hasData = true;
+    return preset;
+}
+
+void writePreset (juce::XmlElement& parent, int index, const Preset& preset)
+{
+    auto* element = parent.createNewChildElement ("Preset");
+    element->setAttribute ("index", index);
+    element->setAttribute ("currentScale", preset.currentScale);
+    element->setAttribute ("rootNote", preset.rootNote);
+    element->setAttribute ("totalSteps", preset.totalSteps);
+    element->setAttribute ("waveformType", preset.waveformType);
+    element->setAttribute ("attackTime", (double) preset.attackTime);
+    element->setAttribute ("decayTime", (double) preset.decayTime);
+    element->setAttribute ("sustainLevel", (double) preset.sustainLevel);
+    element->setAttribute ("releaseTime", (double) preset.releaseTime);
+    element->setAttribute ("pitchShiftSemitones", preset.pitchShiftSemitones);
+    element->setAttribute ("volumeLevel", (double) preset.volumeLevel);
+    element->setAttribute ("isMuted", preset.isMuted ? 1 : 0);
+    element->setAttribute ("minMidiNote", preset.minMidiNote);
+    element->setAttribute ("maxMidiNote", preset.maxMidiNote);
+    writeNotes (*element, preset.notes);
+}
+} // namespace
+
+//==============================================================================
+void VelmarinoAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    juce::XmlElement root ("SineSynthState");
+    root.setAttribute ("totalSteps", totalSteps);
+    root.setAttribute ("currentScale", currentScale);
+    root.setAttribute ("rootNote", rootNote);
+    root.setAttribute ("minMidiNote", minMidiNote);
+    root.setAttribute ("maxMidiNote", maxMidiNote);
+    root.setAttribute ("waveformType", waveformType);
+    root.setAttribute ("attackTime", (double) attackTime);
+    root.setAttribute ("decayTime", (double) decayTime);
+    root.setAttribute ("sustainLevel", (double) sustainLevel);
+    root.setAttribute ("releaseTime", (double) releaseTime);
+    root.setAttribute ("pitchShiftSemitones", pitchShiftSemitones);
+    root.setAttribute ("volumeLevel", (double) volumeLevel);
+    root.setAttribute ("isMuted", isMuted ? 1 : 0);
+
+    writeNotes (root, notes);
+
+    auto* presetList = root.createNewChildElement ("Presets");
+    for (int slot = 0; slot < numPresetSlots; ++slot)
+        if (presets[(size_t) slot].hasData)
+            writePreset (*presetList, slot, presets[(size_t) slot]);
+
+    copyXmlToBinary (root, destData);
+}
+
+void VelmarinoAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    if (data == nullptr || sizeInBytes <= 0)
+        return;
+
+    const auto xml = readDocument (data, sizeInBytes);
+    if (xml == nullptr)
+        return;
+
+    // Settings: each only when present; the tag name of the root is not checked.
+    if (const auto v = readInt (*xml, "totalSteps"))          totalSteps = clampTotalSteps (*v);
+    if (const auto v = readInt (*xml, "currentScale"))        currentScale = *v;
+    if (const auto v = readInt (*xml, "rootNote"))            rootNote = clampRootNote (*v);
+    if (const auto v = readInt (*xml, "minMidiNote"))         minMidiNote = *v;
+    if (const auto v = readInt (*xml, "maxMidiNote"))         maxMidiNote = *v;
+    if (const auto v = readInt (*xml, "waveformType"))        waveformType = *v;
+    if (const auto v = readFloat (*xml, "attackTime"))        attackTime = clampEnvelopeTime (*v);
+    if (const auto v = readFloat (*xml, "decayTime"))         decayTime = clampEnvelopeTime (*v);
+    if (const auto v = readFloat (*xml, "sustainLevel"))      sustainLevel = clampSustain (*v);
+    if (const auto v = readFloat (*xml, "releaseTime"))       releaseTime = clampEnvelopeTime (*v);
+    if (const auto v = readInt (*xml, "pitchShiftSemitones")) pitchShiftSemitones = clampPitchShift (*v);
+    if (const auto v = readFloat (*xml, "volumeLevel"))       volumeLevel = clampVolume (*v);
+    if (const auto v = readInt (*xml, "isMuted"))             isMuted = *v != 0;
+
+    normalisePitchRange (minMidiNote, maxMidiNote);
+
+    updateVoices();
+
+    // The pattern is replaced even when the document holds no notes.
+    notes = readNotes (xml->getChildByName ("Notes"));
+
+    // Slots named by the document are overwritten; the others keep their contents.
+    if (const auto* presetList = xml->getChildByName ("Presets"))
+    {
+        for (auto* element : presetList->getChildIterator())
+        {
+            if (element->isTextElement() || ! element->hasAttribute ("index"))
+                continue;
+
+            const auto slot = leadingInt (element->getStringAttribute ("index"));
+            if (slot < 0 || slot >= numPresetSlots)
+                continue;
+
+            presets[(size_t) slot] = readPreset (*element);
+        }
+    }
+
+    // The sounding notes, the history and the transport state are left alone.
+    publishPattern();
+}
