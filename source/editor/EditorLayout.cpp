@@ -122,7 +122,7 @@ void VelmarinoAudioProcessorEditor::layoutRightColumn (juce::Rectangle<int> colu
         clearMainButton.setBounds (row.withTrimmedLeft (c - 43));
     }
 
-    placePair (undoButton, redoButton, takeRow (column, 4, 24));
+    placePair (undoButton, redoButton, takeRow (column, 8, 24));
     keepButton.setBounds (takeRow (column, 4, 21));
 
     // Two rows of four slot buttons.
