@@ -109,13 +109,7 @@ TEST_P (EditorKeys, ShortcutTable)
 }
 
 INSTANTIATE_TEST_SUITE_P (Keys, EditorKeys, ::testing::Range<size_t> (0, keyCases().size()),
-                          [] (const auto& info)
-                          {
-                              return std::to_string (info.param) + "_"
-                                   + juce::String (keyCases()[info.param].what)
-                                         .retainCharacters ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789")
-                                         .toStdString();
-                          });
+                          [] (const auto& info) { return caseName (info.param, keyCases()[info.param].what); });
 
 TEST_F (EditorFixture, UndoAndRedoKeysWalkTheHistory)
 {

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace editor_test
@@ -91,6 +92,14 @@ inline std::vector<Note> bassNotesOf (const std::vector<Note>& notes)
         if (isBassPitch (n.midiNote))
             result.push_back (n);
     return result;
+}
+
+// A test-name suffix from a case's description.
+inline std::string caseName (size_t index, const char* what)
+{
+    return std::to_string (index) + "_"
+         + juce::String (what).retainCharacters ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789")
+               .toStdString();
 }
 
 inline Note makeNote (int pitch, int start, int length) { return { pitch, start, length, 100.0f }; }

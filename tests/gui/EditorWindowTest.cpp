@@ -397,11 +397,7 @@ INSTANTIATE_TEST_SUITE_P (
                          "Augmented", "C", "Sawtooth", 0.4f, "20" },
         NonDefaultCase { "silent volume", 5, 66, 1, 36, 54, 48, 12, 0.3f, 0.3f, 0.3f, 0.3f, 0.0f, false,
                          "Harmonic Major", "F#", "Triangle", 0.4f, "20" }),
-    [] (const auto& info)
-    {
-        return juce::String (info.index).toStdString() + "_"
-             + juce::String (info.param.what).retainCharacters ("abcdefghijklmnopqrstuvwxyz").toStdString();
-    });
+    [] (const auto& info) { return caseName (info.index, info.param.what); });
 
 //==============================================================================
 namespace

@@ -157,7 +157,8 @@ INSTANTIATE_TEST_SUITE_P (
         GenerationCase { "New, 1 (16 steps), selection 2..9", true, 6, 4.0, 2, 9, 4, 16, false },
         GenerationCase { "Add, 1/16mono, one-step selection", false, 7, 1.0, 5, 5, 1, 1, true },
         GenerationCase { "Add, 1/4, count 1", false, 4, 1.0, -1, -1, 1, 4, false },
-        GenerationCase { "New, 1/2mono", true, 10, 1.0, -1, -1, 4, 8, true }));
+        GenerationCase { "New, 1/2mono", true, 10, 1.0, -1, -1, 4, 8, true }),
+    [] (const auto& info) { return caseName (info.index, info.param.what); });
 
 TEST_F (EditorWiring, LengthCodeOfEveryItem)
 {
@@ -218,7 +219,8 @@ INSTANTIATE_TEST_SUITE_P (
         BassLineCase { "var1 on 20..5 (reversed)", 1, 20, 5, { { 6, 4 }, { 10, 2 }, { 14, 2 }, { 16, 2 }, { 20, 1 } } },
         BassLineCase { "var2 over the loop", 2, -1, -1, { { 0, 4 }, { 6, 4 }, { 12, 4 }, { 16, 4 }, { 22, 4 }, { 28, 4 } } },
         BassLineCase { "var3 on 0..15", 3, 0, 15, { { 0, 2 }, { 4, 2 }, { 8, 2 }, { 12, 2 } } },
-        BassLineCase { "bass note on 5..20", 0, 5, 20, { { 0, 16 }, { 16, 5 } } }));
+        BassLineCase { "bass note on 5..20", 0, 5, 20, { { 0, 16 }, { 16, 5 } } }),
+    [] (const auto& info) { return caseName (info.index, info.param.what); });
 
 TEST_F (EditorWiring, TransformationButtonsPassTheSelection)
 {
@@ -477,7 +479,8 @@ INSTANTIATE_TEST_SUITE_P (
         OctaveCase { "default down", false, 36, 54, 29, 42, 29, 42 },
         OctaveCase { "down below the minimum's floor", false, 36, 40, 28, 28, 29, 28 },
         OctaveCase { "up at the top", true, 120, 127, 127, 127, 127, 127 },
-        OctaveCase { "up near the top", true, 100, 120, 112, 127, 112, 127 }));
+        OctaveCase { "up near the top", true, 100, 120, 112, 127, 112, 127 }),
+    [] (const auto& info) { return caseName (info.index, info.param.what); });
 
 TEST_F (EditorWiring, WaveformBox)
 {
@@ -699,4 +702,10 @@ TEST_F (EditorWiring, TimerRepaintsOnlyForSidewaysScrolling)
     e().gridViewport.setViewPosition (120, 200);
     e().timerCallback();
     EXPECT_EQ (e().lastViewX, 120);
+
+    // The window's own 50 ms timer notices a sideways scroll by itself.
+    e().gridViewport.setViewPosition (60, 200);
+    for (int i = 0; i < 40 && e().lastViewX != 60; ++i)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+    EXPECT_EQ (e().lastViewX, 60);
 }
