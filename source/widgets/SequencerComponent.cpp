@@ -74,6 +74,9 @@ juce::Range<int> rowsTouching (int y0, int y1, int originY, float rowHeight) noe
 SequencerComponent::SequencerComponent (VelmarinoAudioProcessor& processorToEdit)
     : processor (processorToEdit)
 {
+    // Every paint covers every pixel with opaque colours, so the components
+    // behind the grid need not be repainted with it 30 times a second.
+    setOpaque (true);
     startTimer (timerIntervalMs);
 }
 

@@ -1,0 +1,145 @@
+// The export button, driven through the window system's own mouse dispatch
+// (the button sits in a desktop window; needs an X display).
+
+#include "widgets/DraggableExportButton.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+#include <vector>
+
+namespace
+{
+// Without a window manager the X server may not know the atoms that window
+// managers define (WM_PROTOCOLS, WM_STATE, ...); the framework looks them up
+// without creating them and then sets or reads window properties named by
+// atom 0, which makes Xlib abort the program. Interning them first, as every
+// window manager does, on a connection that stays open for the life of the
+// process (so that the server cannot reset), lets desktop windows be created
+// under a bare Xvfb. This serves every test of the GUI test program that puts
+// a component on the desktop.
+struct WindowManagerAtoms
+{
+    WindowManagerAtoms()
+    {
+        if (auto* x11 = dlopen ("libX11.so.6", RTLD_LAZY))
+        {
+            using OpenDisplay = void* (*) (const char*);
+            using InternAtom = unsigned long (*) (void*, const char*, int);
+            auto openDisplay = reinterpret_cast<OpenDisplay> (dlsym (x11, "XOpenDisplay"));
+            auto internAtom = reinterpret_cast<InternAtom> (dlsym (x11, "XInternAtom"));
+
+            if (openDisplay != nullptr && internAtom != nullptr)
+                if (auto* display = openDisplay (nullptr))
+                    for (auto* name : { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING",
+                                        "WM_CHANGE_STATE", "WM_STATE", "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE",
+                                        "_NET_WM_STATE_HIDDEN" })
+                        internAtom (display, name, 0);
+        }
+    }
+};
+
+const WindowManagerAtoms windowManagerAtoms;
+
+const juce::ModifierKeys leftButton { juce::ModifierKeys::leftButtonModifier };
+
+class ExportButtonTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        button.setSize (120, 30);
+        button.addToDesktop (0);
+        button.setVisible (true);
+        peer = button.getPeer();
+        ASSERT_NE (peer, nullptr);
+
+        button.onClick = [this] { events.push_back ("click"); };
+        button.onDragStart = [this] { events.push_back ("drag"); };
+        button.onMouseRelease = [this] { events.push_back ("release"); };
+    }
+
+    void TearDown() override
+    {
+        button.removeFromDesktop();
+    }
+
+    void send (float x, float y, juce::ModifierKeys mods)
+    {
+        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, { x, y }, mods,
+                                juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, time);
+        time += 30;
+    }
+
+    // Moves in, presses at the first point, drags through the others with the
+    // button held, and releases at the last one.
+    void gesture (std::initializer_list<juce::Point<float>> path)
+    {
+        time += 2000;   // never part of a double click with the previous gesture
+        const auto first = *path.begin();
+        send (first.x, first.y, {});
+        send (first.x, first.y, leftButton);
+        for (auto p : path)
+            send (p.x, p.y, leftButton);
+        const auto last = *(path.end() - 1);
+        send (last.x, last.y, {});
+    }
+
+    juce::ScopedJuceInitialiser_GUI gui;
+    DraggableExportButton button { "main midi" };
+    juce::ComponentPeer* peer = nullptr;
+    juce::int64 time = juce::Time::currentTimeMillis();
+    std::vector<std::string> events;
+};
+
+using Events = std::vector<std::string>;
+} // namespace
+
+TEST_F (ExportButtonTest, IsATextButtonNamedByItsText)
+{
+    EXPECT_EQ (button.getButtonText(), "main midi");
+    EXPECT_EQ (button.getName(), "main midi");
+    EXPECT_FALSE (button.dragStarted);
+}
+
+TEST_F (ExportButtonTest, ClickWithoutDragGivesClickThenRelease)
+{
+    gesture ({ { 20, 15 } });
+    EXPECT_EQ (events, (Events { "click", "release" }));
+}
+
+TEST_F (ExportButtonTest, PressDragReleaseGivesOneDragStartAndOneRelease)
+{
+    // The drag ends over the button, so the base class may count it as a click
+    // too; the click then comes before the release.
+    gesture ({ { 20, 15 }, { 30, 15 }, { 45, 16 }, { 60, 18 }, { 80, 15 } });
+
+    EXPECT_EQ (std::count (events.begin(), events.end(), "drag"), 1);
+    EXPECT_EQ (std::count (events.begin(), events.end(), "release"), 1);
+    EXPECT_EQ (events.front(), "drag");
+    EXPECT_EQ (events.back(), "release");
+    EXPECT_LE (std::count (events.begin(), events.end(), "click"), 1);
+    EXPECT_FALSE (button.dragStarted);
+
+    // A new press can start a new drag.
+    events.clear();
+    gesture ({ { 20, 15 }, { 40, 15 }, { 60, 15 } });
+    EXPECT_EQ (std::count (events.begin(), events.end(), "drag"), 1);
+    EXPECT_EQ (events.back(), "release");
+}
+
+TEST_F (ExportButtonTest, DragLeavingTheButtonIsNoClick)
+{
+    gesture ({ { 20, 15 }, { 60, 15 }, { 300, 200 } });
+    EXPECT_EQ (events, (Events { "drag", "release" }));
+}
+
+TEST_F (ExportButtonTest, WithoutDragStartCallbackADragIsOnlyTheBaseClassHandling)
+{
+    button.onDragStart = nullptr;
+    gesture ({ { 20, 15 }, { 60, 15 }, { 90, 15 } });
+    EXPECT_EQ (std::count (events.begin(), events.end(), "drag"), 0);
+    EXPECT_FALSE (button.dragStarted);
+    EXPECT_EQ (events.back(), "release");
+}
