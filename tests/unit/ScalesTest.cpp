@@ -47,6 +47,15 @@ bool inIntervals (const std::vector<int>& intervals, int pitchClass)
 {
     return std::find (intervals.begin(), intervals.end(), pitchClass) != intervals.end();
 }
+
+// Well-mixed seeds: juce::Random's first outputs for small seeds are small.
+juce::int64 seedFor (juce::int64 index)
+{
+    juce::Random mixer (index);
+    mixer.nextInt();
+    mixer.nextInt();
+    return mixer.nextInt64();
+}
 } // namespace
 
 //==============================================================================
@@ -443,7 +452,7 @@ TEST_F (ScalesTest, DrawsConsumeTheDocumentedNumberOfDraws)
 
         for (juce::int64 seed = 1; seed <= 20; ++seed)
         {
-            juce::Random random (seed), reference (seed);
+            juce::Random random (seedFor (seed)), reference (seedFor (seed));
 
             if (c.bass)
                 processor.randomBassPitch (random);
