@@ -1,0 +1,148 @@
+// The exported MIDI files, byte by byte, written to real files on disk.
+
+#include "processor/PluginProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <vector>
+
+namespace
+{
+using Bytes = std::vector<int>;
+
+const Bytes header { 0x4D, 0x54, 0x68, 0x64, 0, 0, 0, 6, 0, 1, 0, 1, 0x03, 0xC0 };
+
+// The whole file: header, one track holding `events`, then the end of track.
+Bytes midiFile (const Bytes& events)
+{
+    auto result = header;
+    const auto length = (int) events.size() + 4;
+    for (int b : { 0x4D, 0x54, 0x72, 0x6B, (length >> 24) & 0xff, (length >> 16) & 0xff, (length >> 8) & 0xff, length & 0xff })
+        result.push_back (b);
+    result.insert (result.end(), events.begin(), events.end());
+    for (int b : { 0x00, 0xFF, 0x2F, 0x00 })
+        result.push_back (b);
+    return result;
+}
+
+class MidiFileWriter : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                     .getNonexistentChildFile ("velmarino_midi_test", "", false);
+        ASSERT_TRUE (folder.createDirectory());
+    }
+
+    void TearDown() override { folder.deleteRecursively(); }
+
+    Bytes exportBytes (const std::vector<Note>& notes, MidiExportMode mode, const juce::String& name = "out.mid")
+    {
+        processor.notes = notes;
+        const auto path = folder.getChildFile (name).getFullPathName();
+        EXPECT_EQ (processor.writeMidiFile (path, mode), path);
+
+        juce::MemoryBlock data;
+        EXPECT_TRUE (juce::File (path).loadFileAsData (data));
+        const auto* bytes = static_cast<const juce::uint8*> (data.getData());
+        return Bytes (bytes, bytes + data.getSize());
+    }
+
+    VelmarinoAudioProcessor processor;
+    juce::File folder;
+};
+} // namespace
+
+TEST_F (MidiFileWriter, DeltaOf720IsWrittenAs8550AndRunningStatusDropsRepeatedStatusBytes)
+{
+    // Note on at tick 720 and off at 1200; a second note at the same start
+    // comes right after the first note-on and shares its status byte.
+    const auto bytes = exportBytes ({ { 60, 3, 2, 100.0f }, { 64, 3, 1, 100.7f } }, MidiExportMode::mainNotes);
+
+    EXPECT_EQ (bytes, midiFile ({ 0x85, 0x50, 0x90, 60, 100,      // tick 720: note on 60
+                                  0x00, 64, 100,                  // tick 720: note on 64, running status
+                                  0x81, 0x70, 0x80, 64, 0,        // tick 960: note off 64
+                                  0x81, 0x70, 60, 0 }));          // tick 1200: note off 60, running status
+}
+
+TEST_F (MidiFileWriter, FileWithNoQualifyingNotesHoldsOnlyTheEndOfTrack)
+{
+    EXPECT_EQ (exportBytes ({ { 60, 0, 1, 100.0f }, { 32, 4, 2, 100.0f } }, MidiExportMode::bassUpTwoOctaves), midiFile ({}));
+    EXPECT_EQ (exportBytes ({ { 29, 0, 1, 100.0f }, { 12, 4, 2, 100.0f } }, MidiExportMode::mainNotes), midiFile ({}));
+    EXPECT_EQ (exportBytes ({}, MidiExportMode::mainNotes), midiFile ({}));
+}
+
+TEST_F (MidiFileWriter, NotesAreSelectedAndKeyedPerMode)
+{
+    // 11 and 32 are not bass; 31 and 30 land in both files; 29 and 12 only in the bass file.
+    const std::vector<Note> notes { { 31, 0, 1, 100.0f }, { 29, 1, 1, 100.0f }, { 11, 2, 1, 100.0f },
+                                    { 30, 3, 1, 100.0f }, { 32, 4, 1, 100.0f }, { 12, 5, 1, 100.0f } };
+
+    EXPECT_EQ (exportBytes (notes, MidiExportMode::mainNotes),
+               midiFile ({ 0x00, 0x90, 31, 100,   0x81, 0x70, 0x80, 31, 0,     // ticks 0 and 240
+                           0x83, 0x60, 0x90, 30, 100,   0x81, 0x70, 0x80, 30, 0,   // 720 and 960
+                           0x00, 0x90, 32, 100,   0x81, 0x70, 0x80, 32, 0 }));     // 960 and 1200
+
+    EXPECT_EQ (exportBytes (notes, MidiExportMode::bassUpTwoOctaves),
+               midiFile ({ 0x00, 0x90, 55, 100,   0x81, 0x70, 0x80, 55, 0,     // 31 + 24
+                           0x00, 0x90, 53, 100,   0x81, 0x70, 0x80, 53, 0,     // 29 + 24
+                           0x81, 0x70, 0x90, 54, 100,   0x81, 0x70, 0x80, 54, 0,
+                           0x81, 0x70, 0x90, 36, 100,   0x81, 0x70, 0x80, 36, 0 }));
+}
+
+TEST_F (MidiFileWriter, VelocityByteIsTruncatedTakenAsAByteAndLimitedTo127)
+{
+    const struct { float velocity; int expected; } cases[] = {
+        { 100.0f, 100 }, { 100.99f, 100 }, { 0.0f, 0 }, { 0.9f, 0 }, { 1.0f, 1 }, { 127.0f, 127 }, { 127.9f, 127 },
+        { 128.0f, 127 }, { 200.0f, 127 }, { 255.0f, 127 }, { 256.0f, 0 }, { 300.0f, 44 }, { -1.0f, 127 },
+        { -0.5f, 0 }, { -256.0f, 0 }, { 1.0e30f, 127 }, { -1.0e30f, 0 },
+        { std::numeric_limits<float>::quiet_NaN(), 0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.velocity);
+        EXPECT_EQ (exportBytes ({ { 60, 0, 1, c.velocity } }, MidiExportMode::mainNotes),
+                   midiFile ({ 0x00, 0x90, 60, c.expected, 0x81, 0x70, 0x80, 60, 0 }));
+    }
+}
+
+TEST_F (MidiFileWriter, NotePastTheLoopEndKeepsItsFullLength)
+{
+    processor.totalSteps = 16;
+    EXPECT_EQ (exportBytes ({ { 40, 15, 3, 100.0f } }, MidiExportMode::mainNotes),
+               midiFile ({ 0x9C, 0x10, 0x90, 40, 100,   0x85, 0x50, 0x80, 40, 0 }));   // deltas 3600 and 720
+}
+
+TEST_F (MidiFileWriter, ExistingFileIsReplacedByACompleteNewFile)
+{
+    std::vector<Note> many;
+    for (int i = 0; i < 50; ++i)
+        many.push_back ({ 40 + i % 20, i, 1, 100.0f });
+
+    const auto longFile = exportBytes (many, MidiExportMode::mainNotes, "same.mid");
+    const auto shortFile = exportBytes ({ { 60, 0, 1, 100.0f } }, MidiExportMode::mainNotes, "same.mid");
+    EXPECT_GT (longFile.size(), shortFile.size());
+    EXPECT_EQ (shortFile, midiFile ({ 0x00, 0x90, 60, 100, 0x81, 0x70, 0x80, 60, 0 }));
+
+    // A foreign file of the same name goes too.
+    ASSERT_TRUE (folder.getChildFile ("other.mid").replaceWithText (juce::String::repeatedString ("x", 5000)));
+    EXPECT_EQ (exportBytes ({}, MidiExportMode::mainNotes, "other.mid"), midiFile ({}));
+}
+
+TEST_F (MidiFileWriter, TargetThatCannotBeOpenedGivesEmptyStringAndNoFile)
+{
+    const auto missingFolder = folder.getChildFile ("missing").getChildFile ("out.mid");
+    EXPECT_EQ (processor.writeMidiFile (missingFolder.getFullPathName(), MidiExportMode::mainNotes), juce::String());
+    EXPECT_FALSE (missingFolder.exists());
+
+    // A folder where the file should be.
+    const auto folderInTheWay = folder.getChildFile ("taken.mid");
+    ASSERT_TRUE (folderInTheWay.createDirectory());
+    EXPECT_EQ (processor.writeMidiFile (folderInTheWay.getFullPathName(), MidiExportMode::mainNotes), juce::String());
+    EXPECT_TRUE (folderInTheWay.isDirectory());
+
+    EXPECT_EQ (processor.writeMidiFile ("relative.mid", MidiExportMode::mainNotes), juce::String());
+}
