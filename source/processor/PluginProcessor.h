@@ -3,6 +3,7 @@
 #include "ActiveNoteTable.h"
 #include "Note.h"
 #include "PatternHandOver.h"
+#include "RealtimeSynthesiser.h"
 #include "RelaxedAtomic.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -53,7 +54,7 @@ public:
 
     //==============================================================================
     // Model (message thread unless noted).
-    juce::Synthesiser synth;
+    RealtimeSynthesiser synth;
     std::vector<Note> notes;
     juce::Optional<juce::AudioPlayHead::PositionInfo> lastPosition;   // audio thread
     std::atomic<double> currentStepPosition { 0.0 };                   // written by the audio thread
