@@ -332,6 +332,8 @@ struct NonDefaultCase
     const char* volumeText;
 };
 
+inline void PrintTo (const NonDefaultCase& c, std::ostream* os) { *os << c.what; }
+
 class EditorInitialValues : public EditorFixture, public ::testing::WithParamInterface<NonDefaultCase>
 {
 };

@@ -88,6 +88,8 @@ struct GenerationCase
     bool mono;
 };
 
+inline void PrintTo (const GenerationCase& c, std::ostream* os) { *os << c.what; }
+
 class EditorGeneration : public EditorWiring, public ::testing::WithParamInterface<GenerationCase>
 {
 };
@@ -182,6 +184,8 @@ struct BassLineCase
     int selStart, selEnd;
     std::vector<std::pair<int, int>> expectedStartsAndLengths;
 };
+
+inline void PrintTo (const BassLineCase& c, std::ostream* os) { *os << c.what; }
 
 class EditorBassLines : public EditorWiring, public ::testing::WithParamInterface<BassLineCase>
 {
@@ -452,6 +456,8 @@ struct OctaveCase
     int minAfter, maxAfter;         // processor
     double minShown, maxShown;      // fields
 };
+
+inline void PrintTo (const OctaveCase& c, std::ostream* os) { *os << c.what; }
 
 class EditorOctaves : public EditorWiring, public ::testing::WithParamInterface<OctaveCase>
 {
