@@ -12,24 +12,38 @@ import zlib
 WIDTH, HEIGHT = 138, 60
 
 
+def blend(under, over, coverage):
+    """Lays `over` on `under` with the given coverage (0..1)."""
+    return tuple(round(u + (o - u) * coverage) for u, o in zip(under, over))
+
+
 def pixel(x, y):
-    # rounded tile
+    # rounded tile, with a soft one-pixel rim
     r = 10
     cx = min(max(x, r), WIDTH - 1 - r)
     cy = min(max(y, r), HEIGHT - 1 - r)
-    if (x - cx) ** 2 + (y - cy) ** 2 > r * r:
+    rim = math.hypot(x - cx, y - cy) - r
+    if rim > 1:
         return (0, 0, 0, 0)
+    tile = (40, 48, 56, 235)
+    colour = tile
     # step bars along the bottom
     if 40 <= y < 54 and (x - 8) % 10 < 7 and 8 <= x < 130:
         step = (x - 8) // 10
         height = [10, 4, 7, 12, 5, 9, 3, 11, 6, 8, 4, 13][step % 12]
         if y >= 54 - height:
-            return (0, 220, 230, 255)
-    # a sine wave across the top half
+            colour = (0, 220, 230, 255)
+    # a sine wave across the top half, drawn with a smooth edge so that it
+    # stays clean when the window shows the logo at half size
     wave = 20 + 12 * math.sin((x - 6) / 126 * 2 * math.pi * 1.5)
-    if abs(y - wave) < 2.2:
-        return (255, 200, 40, 255)
-    return (40, 48, 56, 235)
+    slope = 12 * 2 * math.pi * 1.5 / 126 * math.cos((x - 6) / 126 * 2 * math.pi * 1.5)
+    distance = abs(y - wave) / math.sqrt(1 + slope * slope)
+    coverage = min(max(2.2 - distance, 0.0), 1.0)
+    if coverage > 0:
+        colour = blend(colour, (255, 200, 40, 255), coverage)
+    if rim > 0:
+        colour = colour[:3] + (round(colour[3] * (1 - rim)),)
+    return colour
 
 
 def main(path):

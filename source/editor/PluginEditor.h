@@ -1,19 +1,185 @@
 #pragma once
 
 #include "processor/PluginProcessor.h"
+#include "widgets/CustomComboBoxLookAndFeel.h"
+#include "widgets/DraggableExportButton.h"
+#include "widgets/DraggableNumberLabel.h"
+#include "widgets/ExportActions.h"
+#include "widgets/SequencerComponent.h"
 
-// Placeholder window until the real editor lands.
-class VelmarinoAudioProcessorEditor : public juce::AudioProcessorEditor
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <array>
+
+// The plug-in's window: the step grid in a scrolling viewport, the column of
+// pattern controls on the right, the export buttons and the synthesiser
+// controls below the grid.
+//
+// Construction and window size live in PluginEditor.cpp, the layout in
+// EditorLayout.cpp, the control callbacks in ControlWiring.cpp, and painting,
+// the timer, keys and mouse in EditorPainting.cpp. Message thread only.
+//
+// The controls are public so that a host harness or a test can reach the
+// window's parts; only the editor itself changes their configuration.
+class VelmarinoAudioProcessorEditor : public juce::AudioProcessorEditor,
+                                      private juce::Timer
 {
 public:
-    explicit VelmarinoAudioProcessorEditor (VelmarinoAudioProcessor& processorToEdit)
-        : juce::AudioProcessorEditor (processorToEdit)
-    {
-        setSize (700, 500);
-    }
+    explicit VelmarinoAudioProcessorEditor (VelmarinoAudioProcessor& processorToEdit);
+    ~VelmarinoAudioProcessorEditor() override;
 
-    void paint (juce::Graphics& g) override
-    {
-        g.fillAll (getLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId));
-    }
+    //==============================================================================
+    void mouseDown (const juce::MouseEvent& event) override;
+    void mouseDrag (const juce::MouseEvent& event) override;
+    void mouseUp (const juce::MouseEvent& event) override;
+    void paint (juce::Graphics& g) override;
+    bool keyPressed (const juce::KeyPress& key) override;
+    void resized() override;
+
+    // Repaints the window when the grid has been scrolled sideways.
+    void timerCallback() override;
+
+    // Sets the window to 700 x 500 (compact) or 839 x 500 and lays it out
+    // again, keeping the grid's zooms.
+    void applyWindowSize();
+
+    // Fits the grid's horizontal zoom to the viewport's width.
+    void fitGridToWidth();
+
+    // The one look shared by every editor of the library (note-length box and
+    // synthesiser group); lives until the library unloads.
+    static CustomComboBoxLookAndFeel& getComboLookAndFeel();
+
+    // The length code of the note-length box's selection (-1 for random).
+    int noteLengthCode() const;
+
+    static constexpr int compactWidth = 700;
+    static constexpr int wideWidth = 839;
+    static constexpr int windowHeight = 500;
+    static constexpr int timerIntervalMs = 50;
+
+    //==============================================================================
+    VelmarinoAudioProcessor& audioProcessor;
+
+    juce::Viewport gridViewport;
+    SequencerComponent sequencer;
+    juce::TextButton zoomInButton { "+" };
+    juce::TextButton zoomOutButton { "-" };
+    juce::TextButton shiftLeftButton { "<" };
+    juce::TextButton shiftRightButton { ">" };
+    juce::Label randomNotesLabel { "Random Notes", "Random Notes" };
+    juce::ComboBox noteLengthBox;
+    juce::TextButton newButton { "New" };
+    juce::TextButton addButton { "Add" };
+    juce::TextButton thinButton { "thin" };
+    juce::TextButton timingButton { "timing" };
+    DraggableNumberLabel noteCountField;
+    juce::TextButton randomizePitchesButton { "Randomize Pitches" };
+    juce::TextButton bassPitchButton { "R-pitch" };
+    juce::TextButton bassTimingButton { "Timing" };
+    juce::TextButton clearBassButton { "Clear" };
+    juce::TextButton duplicateButton { "Duplicate" };
+    juce::TextButton bassNoteButton { "bass note" };
+    juce::TextButton var1Button { "var1" };
+    juce::TextButton var2Button { "var2" };
+    juce::TextButton var3Button { "var3" };
+    juce::TextButton var4Button { "var4" };
+    juce::TextButton doubleLoopButton;
+    juce::TextButton clearMainButton { "Clear" };
+    juce::TextButton undoButton { "Undo" };
+    juce::TextButton redoButton { "Redo" };
+    juce::TextButton keepButton { "Keep" };
+    std::array<juce::TextButton, VelmarinoAudioProcessor::numPresetSlots> slotButtons;
+    DraggableNumberLabel loopLengthField;
+    juce::Label loopLengthLabel { "Loop Length", "Loop Length:" };
+    juce::Label viewSizeLabel { "view size / height", "view size / height" };
+    DraggableNumberLabel rowHeightField;
+    juce::Label scaleKeyLabel { "scale/key", "scale/key" };
+    juce::GroupComponent synthGroup { "inner synthe", "inner synthe" };
+    juce::ComboBox scaleBox;
+    juce::ComboBox keyBox;
+    juce::Label maxLabel { "Max", "Max:" };
+    DraggableNumberLabel maxNoteField;
+    juce::TextButton octaveUpButton { "^" };
+    juce::TextButton octaveDownButton { "v" };
+    juce::Label minLabel { "Min", "Min:" };
+    DraggableNumberLabel minNoteField;
+    juce::ComboBox waveformBox;
+    juce::Label attackLabel { "A", "A:" };
+    DraggableNumberLabel attackField;
+    juce::Slider attackSlider;
+    juce::Label decayLabel { "D", "D:" };
+    DraggableNumberLabel decayField;
+    juce::Slider decaySlider;
+    juce::Label sustainLabel { "S", "S:" };
+    DraggableNumberLabel sustainField;
+    juce::Slider sustainSlider;
+    juce::Label releaseLabel { "R", "R:" };
+    DraggableNumberLabel releaseField;
+    juce::Slider releaseSlider;
+    juce::Label pitchShiftLabel { "Pitch Shift", "Pitch Shift:" };
+    DraggableNumberLabel pitchShiftField;
+    juce::Label volumeLabel { "Volume", "Volume:" };
+    DraggableNumberLabel volumeField;
+    juce::Label muteLabel { "MUTE", "MUTE:" };
+    juce::ToggleButton muteToggle;
+    DraggableExportButton mainMidiButton { "main midi" };
+    DraggableExportButton bassMidiButton { "bass midi +2oct" };
+    juce::TextButton openFolderButton;
+    juce::String lastExportedFile;
+    bool exportDragFlag = false;
+    bool initialScrollDone = false;
+    int lastViewX = 0;
+    bool keepArmed = false;
+    bool manualRowHeight = false;
+    juce::Image logoImage;
+    juce::Label versionLabel { "1.2", "1.2" };
+    juce::TextButton sizeButton { "S" };
+    bool compactSize = true;
+    bool applyingSize = false;
+
+    // The export, drag-out and "Open Folder" actions of the two export
+    // buttons; they keep lastExportedFile and exportDragFlag above.
+    ExportActions exportActions { audioProcessor, lastExportedFile, exportDragFlag };
+
+private:
+    //==============================================================================
+    // Construction steps (PluginEditor.cpp).
+    void addControls();
+    void configureVolumeField();
+    void loadLogo();
+
+    // Callbacks (ControlWiring.cpp).
+    void wirePatternControls();
+    void wireViewAndRangeControls();
+    void wireSynthControls();
+    void wireExportControls();
+    void wireEnvelopeFields();
+
+    void refreshKeepButton();
+    void refreshSlotButtons();
+    void slotButtonClicked (int slot);
+    void refreshControlsFromProcessor();
+
+    void onLoopLengthChanged (double value);
+    void onRowHeightChanged (double value);
+    void onMaxNoteChanged (double value);
+    void onMinNoteChanged (double value);
+    void shiftOctave (int semitones);
+    void onDoubleLoopClicked();
+    void duplicateSelectedSteps();
+    void toggleWindowSize();
+
+    // The grid's selection as (a, b) arguments: both ends as they are when a
+    // selection exists, (-1, -1) otherwise.
+    int selectionA() const noexcept;
+    int selectionB() const noexcept;
+    bool hasSelection() const noexcept;
+
+    // Layout helpers (EditorLayout.cpp).
+    void layoutRightColumn (juce::Rectangle<int> column);
+    void layoutBottomPanel (int x, int y0, int width);
+    void sizeGridToContent();
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VelmarinoAudioProcessorEditor)
 };

@@ -1,0 +1,102 @@
+#include "editor/PluginEditor.h"
+
+#include <cmath>
+
+void VelmarinoAudioProcessorEditor::paint (juce::Graphics& g)
+{
+    const auto width = getWidth();
+    const auto height = getHeight();
+
+    g.fillAll (getLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId));
+
+    if (! logoImage.isValid())
+        return;
+
+    // The logo sits in a box at the bottom left, shrunk to fit, never enlarged.
+    const auto strip = juce::jmin (height, (int) std::lround (0.2 * height));
+    const auto boxHeight = juce::jmin (30, strip);
+    const juce::Rectangle<int> box (7, height - boxHeight - 9, juce::jmin (100, width), boxHeight);
+
+    g.drawImageWithin (logoImage, box.getX(), box.getY(), box.getWidth(), box.getHeight(),
+                       juce::RectanglePlacement::centred | juce::RectanglePlacement::onlyReduceInSize,
+                       false);
+
+    versionLabel.setBounds (87, box.getY() + 8, 50, 15);
+}
+
+void VelmarinoAudioProcessorEditor::timerCallback()
+{
+    const auto viewX = gridViewport.getViewPositionX();
+
+    if (viewX != lastViewX)
+    {
+        lastViewX = viewX;
+        repaint();
+    }
+}
+
+bool VelmarinoAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
+{
+    auto& p = audioProcessor;
+
+    if (key == juce::KeyPress ('z', juce::ModifierKeys::commandModifier, 0))
+    {
+        if (p.canUndo())
+        {
+            p.undo();
+            sequencer.repaint();
+        }
+
+        return true;
+    }
+
+    if (key == juce::KeyPress ('z', juce::ModifierKeys::commandModifier | juce::ModifierKeys::shiftModifier, 0))
+    {
+        if (p.canRedo())
+        {
+            p.redo();
+            sequencer.repaint();
+        }
+
+        return true;
+    }
+
+    const auto code = key.getKeyCode();
+
+    if (code == 'd' || code == 'D')
+    {
+        duplicateSelectedSteps();
+        return true;
+    }
+
+    const auto mods = key.getModifiers();
+
+    if ((code == juce::KeyPress::backspaceKey || code == juce::KeyPress::deleteKey)
+        && ! mods.isShiftDown() && ! mods.isCtrlDown() && ! mods.isAltDown())
+    {
+        if (hasSelection())
+            p.clearMainNotes (sequencer.selectionStart, sequencer.selectionEnd);
+        else
+            p.clearAllNotes();
+
+        sequencer.repaint();
+        return true;
+    }
+
+    return false;
+}
+
+void VelmarinoAudioProcessorEditor::mouseDown (const juce::MouseEvent&) {}
+
+void VelmarinoAudioProcessorEditor::mouseDrag (const juce::MouseEvent&) {}
+
+void VelmarinoAudioProcessorEditor::mouseUp (const juce::MouseEvent&)
+{
+    // A selection drag on the grid that was released over the editor's own
+    // surface ends here.
+    if (sequencer.isSelecting)
+    {
+        sequencer.isSelecting = false;
+        repaint();
+    }
+}

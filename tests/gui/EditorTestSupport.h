@@ -1,0 +1,150 @@
+#pragma once
+
+// Shared pieces of the editor's GUI tests: a message loop that can be pumped,
+// framework-driven clicks and selections, a desktop seam that records the
+// export actions' drags and reveals, and a temporary application-data folder.
+
+#include "editor/PluginEditor.h"
+#include "processor/PluginProcessor.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace editor_test
+{
+// Dispatches every message that is already queued (clicks posted by
+// triggerClick, combo-box change notifications, slider updates).
+inline void dispatchPendingMessages()
+{
+    auto* mm = juce::MessageManager::getInstance();
+    auto done = std::make_shared<bool> (false);
+    juce::MessageManager::callAsync ([done] { *done = true; });
+
+    for (int i = 0; i < 2000 && ! *done; ++i)
+        mm->runDispatchLoopUntil (1);
+
+    ASSERT_TRUE (*done) << "the message queue did not drain";
+}
+
+// A click as the framework delivers it: triggerClick posts a message to the
+// button, which runs its click handling when the message is dispatched.
+inline void click (juce::Button& button)
+{
+    button.triggerClick();
+    dispatchPendingMessages();
+}
+
+// A user's choice in a combo box (the change notification is asynchronous).
+inline void choose (juce::ComboBox& box, int itemId)
+{
+    box.setSelectedId (itemId, juce::sendNotification);
+    dispatchPendingMessages();
+}
+
+// Records what the export actions ask of the desktop and points the exports
+// at a folder of the test's choosing.
+struct RecordingDesktop : ExportDesktop
+{
+    juce::File applicationDataFolder;
+    std::vector<juce::StringArray> drags;
+    std::vector<juce::Component*> dragSources;
+    std::vector<juce::File> revealed;
+
+    juce::File getApplicationDataFolder() const override { return applicationDataFolder; }
+
+    void performExternalFileDrag (const juce::StringArray& files, juce::Component* source) override
+    {
+        drags.push_back (files);
+        dragSources.push_back (source);
+    }
+
+    void revealToUser (const juce::File& target) override { revealed.push_back (target); }
+};
+
+// A fresh folder under the system's temporary folder, removed again with its
+// contents at the end of the test.
+struct TemporaryFolder
+{
+    juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                            .getNonexistentChildFile ("velmarino-editor-test", {}, false);
+
+    TemporaryFolder() { folder.createDirectory(); }
+    ~TemporaryFolder() { folder.deleteRecursively(); }
+};
+
+inline std::vector<Note> mainNotesOf (const std::vector<Note>& notes)
+{
+    std::vector<Note> result;
+    for (const auto& n : notes)
+        if (! isBassPitch (n.midiNote))
+            result.push_back (n);
+    return result;
+}
+
+inline std::vector<Note> bassNotesOf (const std::vector<Note>& notes)
+{
+    std::vector<Note> result;
+    for (const auto& n : notes)
+        if (isBassPitch (n.midiNote))
+            result.push_back (n);
+    return result;
+}
+
+// A test-name suffix from a case's description.
+inline std::string caseName (size_t index, const char* what)
+{
+    return std::to_string (index) + "_"
+         + juce::String (what).retainCharacters ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789")
+               .toStdString();
+}
+
+inline Note makeNote (int pitch, int start, int length) { return { pitch, start, length, 100.0f }; }
+
+// Replaces the pattern the way an operation would (hand-over included) and
+// forgets the history, so each case starts from a known state.
+inline void setPattern (VelmarinoAudioProcessor& p, std::vector<Note> notes)
+{
+    p.notes = std::move (notes);
+    p.undoStack.clear();
+    p.redoStack.clear();
+    p.publishPattern();
+}
+
+// The GUI framework for a test suite, plus one processor and its editor built
+// through the host-facing createEditor.
+class EditorFixture : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { gui = std::make_unique<juce::ScopedJuceInitialiser_GUI>(); }
+    static void TearDownTestSuite() { gui.reset(); }
+
+    void TearDown() override
+    {
+        editor.reset();
+        processor.reset();
+        dispatchPendingMessages();
+    }
+
+    VelmarinoAudioProcessorEditor& openEditor()
+    {
+        editor.reset();
+        std::unique_ptr<juce::AudioProcessorEditor> created (processor->createEditorIfNeeded());
+        auto* typed = dynamic_cast<VelmarinoAudioProcessorEditor*> (created.get());
+        EXPECT_NE (typed, nullptr);
+        created.release();
+        editor.reset (typed);
+        return *editor;
+    }
+
+    void closeEditor() { editor.reset(); }
+
+    static inline std::unique_ptr<juce::ScopedJuceInitialiser_GUI> gui;
+
+    std::unique_ptr<VelmarinoAudioProcessor> processor = std::make_unique<VelmarinoAudioProcessor>();
+    std::unique_ptr<VelmarinoAudioProcessorEditor> editor;
+};
+} // namespace editor_test
