@@ -66,6 +66,21 @@ const std::vector<Operation>& operations()
         [] (auto& p, auto& c) { p.toggleNote (c.next (0, 127), c.next (0, 130)); p.undo(); p.redo(); },
         [] (auto& p, auto& c) { p.setPitchShiftSemitones (c.next (-100, 100)); p.setVolumeLevel ((float) c.next (0, 3)); },
         [] (auto& p, auto& c) { p.setWaveformType (c.next (-1, 5)); p.setSustainLevel ((float) c.next (-1, 2)); },
+        [] (auto& p, auto& c) { p.shiftNotes (c.next (-3, 3)); },
+        [] (auto& p, auto& c) { p.duplicateSelection (c.next (-1, 140), c.next (-1, 140), c.next (-1, 40)); },
+        [] (auto& p, auto&) { p.doubleLoop(); },
+        [] (auto& p, auto& c) { p.randomizeTiming (c.next (-1, 140), c.next (-1, 140)); p.randomizeBassTiming (-1, -1); },
+        [] (auto& p, auto& c) { p.randomizePitches (c.next (-1, 140), c.next (-1, 140)); p.randomizeBassPitches (-1, -1); },
+        [] (auto& p, auto& c) { p.thinNotes (c.next (-1, 140), c.next (-1, 140)); },
+        [] (auto& p, auto& c) { p.setTotalSteps (c.next (-10, 200)); },
+        [] (auto& p, auto& c) { p.generateRandomNotes (c.next (-1, 140), c.next (-1, 140), c.next (-2, 30), c.next (-1, 16), c.next (0, 1) == 1); },
+        [] (auto& p, auto& c) { p.addRandomNotes (-1, -1, c.next (0, 20), -1, false); },
+        [] (auto& p, auto& c) { p.generateBassLine ((VelmarinoAudioProcessor::BassTemplate) c.next (0, 4), c.next (-1, 140), c.next (-1, 140)); },
+        [] (auto& p, auto& c) { p.setRootNote (c.next (-20, 150)); p.setCurrentScale (c.next (-2, 20)); },
+        [] (auto& p, auto& c) { p.setMinMidiNote (c.next (-10, 140)); p.setMaxMidiNote (c.next (-10, 140)); },
+        [] (auto& p, auto& c) { p.clearMainNotes (c.next (-1, 140), c.next (-1, 140)); p.clearBassNotes (-1, -1); },
+        [] (auto& p, auto& c) { const auto slot = c.next (-1, 8); p.storePreset (slot); p.loadPreset (c.next (-1, 8)); },
+        [] (auto& p, auto&) { p.clearAllNotes(); p.undo(); p.undo(); p.redo(); },
     };
     return table;
 }

@@ -44,6 +44,10 @@ TEST (ConcurrentEditing, AudioThreadRendersWhileTheMessageThreadEdits)
     processor.notes = bigPattern (random, 1000, 32);
     processor.publishPattern();
 
+    // A state the message thread restores now and then, as a host would.
+    juce::MemoryBlock savedState;
+    processor.getStateInformation (savedState);
+
     std::atomic<bool> running { true };
     std::atomic<long> blocksRendered { 0 };
 
@@ -79,7 +83,7 @@ TEST (ConcurrentEditing, AudioThreadRendersWhileTheMessageThreadEdits)
     long edits = 0;
     while (std::chrono::steady_clock::now() < deadline)
     {
-        switch (edits % 14)
+        switch (edits % 15)
         {
             case 0: processor.toggleNote (12 + random.nextInt (100), random.nextInt (32)); break;
             case 1: processor.moveNote (random.nextInt ((int) processor.notes.size() + 1), random.nextInt (32), 30 + random.nextInt (60)); break;
@@ -101,6 +105,10 @@ TEST (ConcurrentEditing, AudioThreadRendersWhileTheMessageThreadEdits)
             case 11: processor.generateRandomNotes (-1, -1, 12, -1, false); processor.randomizeTiming (4, 20); break;
             case 12: processor.setTotalSteps (16 + random.nextInt (113)); processor.doubleLoop(); break;
             case 13: processor.shiftNotes (1); processor.generateBassLine (VelmarinoAudioProcessor::BassTemplate::var1, -1, -1); break;
+            case 14:
+                if (edits % 150 == 14)
+                    processor.setStateInformation (savedState.getData(), (int) savedState.getSize());
+                break;
             default: break;
         }
         ++edits;
