@@ -55,6 +55,8 @@ cases = [
     (["state", h.path("missing.vst3"), "save", h.path("s.bin")], "no plug-in bundle"),
     (["snapshot", B, unwritable], "cannot write PNG file"),
     (["snapshot", B, h.path("s.png"), "--size", "huge"], "bad value for --size"),
+    (["snapshot", B, h.path("s.png"), "--state", h.path("missing.bin")], "cannot read state file"),
+    (["snapshot", B, h.path("s.png"), "--state"], "needs a value"),
     (["dance"], "unknown command"),
 ]
 

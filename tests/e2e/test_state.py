@@ -1,7 +1,13 @@
 """The plug-in's state through the VST3 component state: saved from one
-instance and restored into a fresh one, it comes back byte for byte."""
+instance and restored into a fresh one, it comes back byte for byte; a
+damaged state changes nothing and crashes nothing."""
+
+import random
+import struct
+import xml.etree.ElementTree as ET
 
 import hosttest as h
+import wavfile
 
 h.setup()
 a, b = h.path("a.bin"), h.path("b.bin")
@@ -30,4 +36,132 @@ h.run("state", h.BUNDLE, "roundtrip", h.path("known1.bin"), h.path("known2.bin")
 first = open(h.path("known1.bin"), "rb").read()
 h.check(b'totalSteps="48"' in first and b'midiNote="72"' in first, "the restored document holds the known pattern")
 h.check(first == open(h.path("known2.bin"), "rb").read(), "a restored state saves the same bytes again")
+
+
+# --- A damaged state changes nothing and crashes nothing ---------------------------
+#
+# A host hands the plug-in whatever its project file holds. Bytes that are not
+# a whole state document must leave a fresh instance as it was: the saved state
+# afterwards is that of an untouched instance.
+
+def f32(value):
+    """The float value a setting holds, as the state writes it (widened to double)."""
+    return struct.unpack("<f", struct.pack("<f", value))[0]
+
+
+FRESH_SETTINGS = {"totalSteps": 32, "currentScale": 1, "rootNote": 60, "minMidiNote": 36, "maxMidiNote": 54,
+                  "waveformType": 0, "attackTime": f32(0.01), "decayTime": f32(0.1), "sustainLevel": f32(0.7),
+                  "releaseTime": f32(0.2), "pitchShiftSemitones": 24, "volumeLevel": f32(0.4), "isMuted": 0}
+
+
+def read_document(data):
+    """The state document inside the saved bytes, or None."""
+    if len(data) < 9 or data[:4] != b"VC2!":
+        return None
+    length = struct.unpack_from("<I", data, 4)[0]
+    try:
+        return ET.fromstring(data[8:8 + length])
+    except ET.ParseError:
+        return None
+
+
+def fresh_state_problems(data):
+    """What in saved bytes differs from an untouched instance's state."""
+    root = read_document(data)
+    if root is None:
+        return ["the saved state holds no document"]
+    problems = []
+    for name, expected in FRESH_SETTINGS.items():
+        value = root.get(name)
+        # Floats are written widened to double, in as many digits as they need.
+        if value is None or f32(float(value)) != expected:
+            problems.append(f"{name}={value} (fresh: {expected})")
+    notes = root.find("Notes")
+    notes = [] if notes is None else list(notes)
+    if len(notes) != 5:
+        problems.append(f"{len(notes)} notes (fresh: 5)")
+    for note in notes:
+        pitch, start, length = (int(note.get(k, "-1")) for k in ("midiNote", "startStep", "durationSteps"))
+        if not (36 <= pitch <= 107 and 0 <= start <= 30 and 1 <= length <= 3 and note.get("velocity") == "100.0"):
+            problems.append(f"note {note.attrib} is not one a fresh instance draws")
+    presets = root.find("Presets")
+    if presets is None or len(presets):
+        problems.append("the preset slots are not all empty")
+    return problems
+
+
+# A valid state that differs from a fresh instance in every setting, the
+# pattern and a preset slot; silent (muted, volume 0), so that a render shows
+# whether any of it was taken.
+source = ET.Element("SineSynthState", {
+    "totalSteps": "48", "currentScale": "3", "rootNote": "62", "minMidiNote": "40", "maxMidiNote": "70",
+    "waveformType": "2", "attackTime": "0.5", "decayTime": "0.25", "sustainLevel": "0.5", "releaseTime": "0.75",
+    "pitchShiftSemitones": "0", "volumeLevel": "0.0", "isMuted": "1"})
+source_notes = ET.SubElement(source, "Notes")
+for pitch, start, length in [(60, 0, 4), (24, 8, 2), (72, 40, 8), (50, 16, 1), (55, 20, 3), (40, 30, 6)]:
+    ET.SubElement(source_notes, "Note", {"midiNote": str(pitch), "startStep": str(start),
+                                         "durationSteps": str(length), "velocity": "90.0"})
+preset = ET.SubElement(ET.SubElement(source, "Presets"), "Preset", {"index": "2", "totalSteps": "16"})
+ET.SubElement(ET.SubElement(preset, "Notes"), "Note", {"midiNote": "64", "startStep": "1"})
+valid_text = '<?xml version="1.0" encoding="UTF-8"?> ' + ET.tostring(source, encoding="unicode")
+valid = h.state_blob(valid_text)
+
+# The valid state is taken whole: the damaged ones below are damaged, not
+# refused for another reason.
+with open(h.path("valid.bin"), "wb") as f:
+    f.write(valid)
+h.run("state", h.BUNDLE, "roundtrip", h.path("valid.bin"), h.path("valid.out"))
+valid_out = read_document(open(h.path("valid.out"), "rb").read())
+h.check(valid_out is not None and valid_out.get("totalSteps") == "48" and valid_out.get("isMuted") == "1"
+        and len(valid_out.find("Notes")) == 6 and len(valid_out.find("Presets")) == 1,
+        "the undamaged source state is restored whole")
+
+noise = random.Random(20240611)
+header = valid[:8]
+
+
+def with_length(length, text=valid_text.encode()):
+    return struct.pack("<4sI", b"VC2!", length) + text + b"\0"
+
+
+damaged = [
+    ("empty file", b""),
+    ("random bytes", bytes(noise.randrange(256) for _ in range(600))),
+    ("a valid header before random bytes", header + bytes(noise.randrange(256) for _ in range(len(valid) - 8))),
+    ("wrong magic", b"VC3!" + valid[4:]),
+    ("magic in the wrong byte order", b"!2CV" + valid[4:]),
+    ("length with the top bit set", with_length(0x80000000 | len(valid_text.encode()))),
+    ("length of all ones", with_length(0xFFFFFFFF)),
+    ("length zero", with_length(0)),
+    ("text that is not XML", h.state_blob("this is no state at all")),
+    ("XML whose root is never closed", h.state_blob(valid_text.replace("</SineSynthState>", ""))),
+    ("XML with a tag left open", h.state_blob('<?xml version="1.0"?> <SineSynthState totalSteps="48" isMuted="1"')),
+    ("XML with an unterminated attribute", h.state_blob('<SineSynthState totalSteps="48 isMuted="1"><Notes/></SineSynthState>')),
+]
+# A valid state cut short: inside the magic, the length, the declaration, the
+# root's attributes, the notes, the presets and the closing tag. (Only the
+# closing zero byte may go: the text before it is whole.)
+for cut in (3, 7, 9, 30, 120, len(valid) // 2, len(valid) - 60, len(valid) - 4):
+    damaged.append((f"valid state cut to {cut} of {len(valid)} bytes", valid[:cut]))
+
+for index, (label, data) in enumerate(damaged):
+    name = h.path(f"damaged{index}.bin")
+    with open(name, "wb") as f:
+        f.write(data)
+    out = name + ".out"
+    code, stdout, stderr = h.run("state", h.BUNDLE, "roundtrip", name, out, expect_ok=False)
+    if not h.check(code == 0, f"{label}: the host hands it to the plug-in and saves again: exit {code}, {stderr.strip()}"):
+        continue
+    problems = fresh_state_problems(open(out, "rb").read())
+    h.check(not problems, f"{label}: the instance stays untouched, but: {'; '.join(problems)}")
+
+    # Playing after such a load: no crash, and the fresh (audible) pattern
+    # plays rather than the damaged state's silent one.
+    wav = name + ".wav"
+    code, _, stderr = h.run("render", h.BUNDLE, wav, "--state", name, "--sample-rate", "16000", "--channels", "1",
+                            "--beats", "8", expect_ok=False)
+    if h.check(code == 0, f"{label}: render with it succeeds: exit {code}, {stderr.strip()}"):
+        rate, channels = wavfile.read_wav(wav)
+        h.check(rate == 16000 and len(channels[0]) == 4 * rate, f"{label}: render length {len(channels[0])} samples")
+        h.check(any(abs(x) > 0.01 for x in channels[0]), f"{label}: the fresh pattern sounds after the load")
 h.finish()

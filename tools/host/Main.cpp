@@ -19,7 +19,8 @@ juce::String usage()
            + host::renderUsage()
            + "  state PLUGIN.vst3 save OUT.bin\n"
              "  state PLUGIN.vst3 roundtrip IN.bin [OUT.bin]\n"
-             "  snapshot PLUGIN.vst3 OUT.png [--size compact|large]   (needs an X display)\n";
+             "  snapshot PLUGIN.vst3 OUT.png [--size compact|large] [--state FILE]\n"
+             "      (needs an X display; --state restores a component state before the editor opens)\n";
 }
 
 juce::String yesNo (bool value) { return value ? "yes" : "no"; }

@@ -118,6 +118,7 @@ int runSnapshotCommand (const juce::StringArray& args)
         fail ("snapshot needs PLUGIN.vst3 and OUT.png");
 
     bool large = false;
+    juce::String statePath;
     for (int i = 3; i < args.size(); ++i)
     {
         if (args[i] == "--size" && i + 1 < args.size())
@@ -127,11 +128,17 @@ int runSnapshotCommand (const juce::StringArray& args)
             else if (size == "compact") large = false;
             else fail ("bad value for --size: '" + size + "' (compact or large)");
         }
-        else if (args[i] == "--size")
-            fail ("option --size needs a value");
+        else if (args[i] == "--state" && i + 1 < args.size())
+            statePath = args[++i];
+        else if (args[i] == "--size" || args[i] == "--state")
+            fail ("option " + args[i] + " needs a value");
         else
             fail ("unknown snapshot option " + args[i]);
     }
+
+    juce::MemoryBlock restoredState;
+    if (statePath.isNotEmpty())
+        restoredState = readFileOrFail (statePath, "state file");
 
     const auto outputPath = args[2];
     auto out = openOutputOrFail (outputPath, "PNG file");
@@ -154,6 +161,9 @@ int runSnapshotCommand (const juce::StringArray& args)
 
     LoadedPlugin plugin (args[1]);
     auto instance = plugin.createInstance (48000.0, 512);
+
+    if (statePath.isNotEmpty())
+        setComponentState (*instance, restoredState);
 
     if (! instance->hasEditor())
         fail ("the plug-in has no editor");
