@@ -1,5 +1,6 @@
 // The drag-to-change number field, driven with real mouse events.
 
+#include "support/MouseEvents.h"
 #include "widgets/DraggableNumberLabel.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -9,18 +10,13 @@
 
 namespace
 {
-const juce::ModifierKeys leftButton { juce::ModifierKeys::leftButtonModifier };
+using mouse::leftButton;
 
 // An event at local (x, y); the field sits at the origin of nowhere, so its
 // screen y is the local y.
-juce::MouseEvent mouseAt (juce::Component& target, int x, int y, juce::ModifierKeys mods = leftButton, int clicks = 1)
+juce::MouseEvent mouseAt (juce::Component& target, int x, int y, juce::ModifierKeys mods = mouse::leftButton, int clicks = 1)
 {
-    const auto now = juce::Time::getCurrentTime();
-    const juce::Point<float> position ((float) x, (float) y);
-    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), position, mods,
-                             juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
-                             juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
-                             juce::MouseInputSource::defaultTiltY, &target, &target, now, position, now, clicks, false);
+    return mouse::at (target, x, y, mods, clicks);
 }
 
 class NumberLabelTest : public ::testing::Test

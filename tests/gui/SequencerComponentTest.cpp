@@ -1,5 +1,6 @@
 // The step grid, driven with real mouse events and painted into images.
 
+#include "support/MouseEvents.h"
 #include "processor/PluginProcessor.h"
 #include "widgets/SequencerComponent.h"
 
@@ -10,18 +11,13 @@
 
 namespace
 {
-const juce::ModifierKeys leftButton { juce::ModifierKeys::leftButtonModifier };
-const juce::ModifierKeys shiftLeft { juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::shiftModifier };
-const juce::ModifierKeys rightButton { juce::ModifierKeys::rightButtonModifier };
+using mouse::leftButton;
+using mouse::shiftLeft;
+using mouse::rightButton;
 
-juce::MouseEvent mouseAt (juce::Component& target, int x, int y, juce::ModifierKeys mods = leftButton, int clicks = 1)
+juce::MouseEvent mouseAt (juce::Component& target, int x, int y, juce::ModifierKeys mods = mouse::leftButton, int clicks = 1)
 {
-    const auto now = juce::Time::getCurrentTime();
-    const juce::Point<float> position ((float) x, (float) y);
-    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), position, mods,
-                             juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
-                             juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
-                             juce::MouseInputSource::defaultTiltY, &target, &target, now, position, now, clicks, false);
+    return mouse::at (target, x, y, mods, clicks);
 }
 
 // Each colour channel within a small tolerance (antialiasing and premultiplied

@@ -1,3 +1,4 @@
+#include "support/Seeds.h"
 #include "operations/SeededOperations.h"
 #include "processor/PluginProcessor.h"
 #include "processor/RandomDraw.h"
@@ -31,14 +32,6 @@ protected:
     VelmarinoAudioProcessor processor;
 };
 
-// Well-mixed seeds: juce::Random's first outputs for small seeds are small.
-juce::int64 seedFor (juce::int64 index)
-{
-    juce::Random mixer (index);
-    mixer.nextInt();
-    mixer.nextInt();
-    return mixer.nextInt64();
-}
 } // namespace
 
 //==============================================================================

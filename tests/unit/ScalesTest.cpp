@@ -1,3 +1,4 @@
+#include "support/Seeds.h"
 #include "processor/PluginProcessor.h"
 #include "processor/RandomDraw.h"
 
@@ -48,14 +49,6 @@ bool inIntervals (const std::vector<int>& intervals, int pitchClass)
     return std::find (intervals.begin(), intervals.end(), pitchClass) != intervals.end();
 }
 
-// Well-mixed seeds: juce::Random's first outputs for small seeds are small.
-juce::int64 seedFor (juce::int64 index)
-{
-    juce::Random mixer (index);
-    mixer.nextInt();
-    mixer.nextInt();
-    return mixer.nextInt64();
-}
 } // namespace
 
 //==============================================================================

@@ -1,3 +1,4 @@
+#include "support/Seeds.h"
 #include "operations/SeededOperations.h"
 #include "processor/PluginProcessor.h"
 #include "processor/RandomDraw.h"
@@ -10,13 +11,6 @@
 
 namespace
 {
-juce::int64 seedFor (juce::int64 index)
-{
-    juce::Random mixer (index);
-    mixer.nextInt();
-    mixer.nextInt();
-    return mixer.nextInt64();
-}
 
 Note note (int pitch, int start, int length = 1) { return { pitch, start, length, 100.0f }; }
 
