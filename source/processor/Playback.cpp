@@ -189,36 +189,37 @@ void VelmarinoAudioProcessor::addPatternEvents (const PatternSnapshot& pattern, 
 
     // Only the steps the block covers can start notes; the index by start step
     // finds them without walking the whole pattern. Candidates are visited in
-    // ascending list order, exactly as a walk over every note would.
+    // ascending list order, exactly as a walk over every note would. Scaling
+    // beats by 4 is exact in floating point, so a step s starts at or after x
+    // exactly when s >= ceil (4x), and before x exactly when s <= ceil (4x) - 1.
     const auto lastStep = pattern.totalSteps - 1;
-    const auto stepAt = [] (double beats, bool roundUp)
+    const auto firstStepFrom = [] (double beats)
     {
-        const auto steps = roundUp ? std::ceil (beats * 4.0) : std::floor (beats * 4.0);
-        return static_cast<int> (juce::jlimit (-1.0, 1.0e6, steps));
+        return static_cast<int> (juce::jlimit (-1.0, 1.0e6, std::ceil (beats * 4.0)));
     };
 
     struct StepRange { int first, last; };
-    std::array<StepRange, 3> ranges {};
+    std::array<StepRange, 2> ranges {};
     int numRanges = 0;
     bool needsFullWalk = false;
 
     if (wraps)
     {
-        const auto firstAfterWrapEnd = juce::jmin (lastStep, stepAt (afterWrap, true));
-        const auto firstBeforeWrap = juce::jmax (0, stepAt (blockStart, false));
+        const auto lastAfterWrap = juce::jmin (lastStep, firstStepFrom (afterWrap) - 1);
+        const auto firstBeforeWrap = juce::jmax (0, firstStepFrom (blockStart));
 
-        if (afterWrap > patternLength || firstAfterWrapEnd >= firstBeforeWrap)
+        if (afterWrap > patternLength || lastAfterWrap >= firstBeforeWrap)
             needsFullWalk = true;   // the block covers the whole loop
         else
         {
-            ranges[(size_t) numRanges++] = { 0, firstAfterWrapEnd };
+            ranges[(size_t) numRanges++] = { 0, lastAfterWrap };
             ranges[(size_t) numRanges++] = { firstBeforeWrap, lastStep };
         }
     }
     else
     {
-        const auto first = juce::jmax (0, stepAt (blockStart, false));
-        const auto last = juce::jmin (lastStep, stepAt (blockEnd, true));
+        const auto first = juce::jmax (0, firstStepFrom (blockStart));
+        const auto last = juce::jmin (lastStep, firstStepFrom (blockEnd) - 1);
 
         if (jumpedBack && blockStart > 0.0 && blockStart < 0.1 && first > 0)
             ranges[(size_t) numRanges++] = { 0, 0 };
@@ -229,7 +230,7 @@ void VelmarinoAudioProcessor::addPatternEvents (const PatternSnapshot& pattern, 
     constexpr int maxMergedSteps = 16;
     int coveredSteps = 0;
     for (int r = 0; r < numRanges; ++r)
-        coveredSteps += ranges[(size_t) r].last - ranges[(size_t) r].first + 1;
+        coveredSteps += juce::jmax (0, ranges[(size_t) r].last - ranges[(size_t) r].first + 1);
 
     if (needsFullWalk || coveredSteps > maxMergedSteps)
     {
