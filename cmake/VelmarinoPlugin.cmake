@@ -16,6 +16,15 @@ juce_add_plugin(Velmarino
     VST3_CATEGORIES Instrument Synth
     COPY_PLUGIN_AFTER_BUILD FALSE)
 
+# Hosts see version 1.0.0 in the VST3 class information, while the library's
+# Windows version resource carries the product version (1.2.0). The framework
+# takes both from one property, so on Windows the information file that the
+# resource is generated from is written again with the product version.
+if(WIN32 AND COMMAND _juce_write_configure_time_info)
+    set_target_properties(Velmarino PROPERTIES JUCE_VERSION "${PROJECT_VERSION}")
+    _juce_write_configure_time_info(Velmarino)
+endif()
+
 file(GLOB_RECURSE velmarino_sources CONFIGURE_DEPENDS
     "${PROJECT_SOURCE_DIR}/source/*.cpp"
     "${PROJECT_SOURCE_DIR}/source/*.h")
