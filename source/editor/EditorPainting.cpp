@@ -92,8 +92,8 @@ void VelmarinoAudioProcessorEditor::mouseDrag (const juce::MouseEvent&) {}
 
 void VelmarinoAudioProcessorEditor::mouseUp (const juce::MouseEvent&)
 {
-    // A selection drag on the grid that was released over the editor's own
-    // surface ends here.
+    // A release on the window's own surface also ends a grid selection that
+    // is still marked as under way.
     if (sequencer.isSelecting)
     {
         sequencer.isSelecting = false;

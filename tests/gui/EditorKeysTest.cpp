@@ -131,3 +131,28 @@ TEST_F (EditorFixture, UndoAndRedoKeysWalkTheHistory)
     EXPECT_EQ (p.notes, keyPattern());
     EXPECT_TRUE (p.undoStack.empty());
 }
+
+TEST_F (EditorFixture, KeyFromTheHostWindowReachesTheEditorOnceItHasFocus)
+{
+    auto& p = *processor;
+    setPattern (p, keyPattern());
+    auto& e = openEditor();
+
+    // As in a host: the editor sits inside the wrapper's window component.
+    juce::Component hostWindow;
+    hostWindow.setSize (e.getWidth(), e.getHeight());
+    hostWindow.addAndMakeVisible (e);
+    hostWindow.addToDesktop (0);
+    hostWindow.setVisible (true);
+    e.grabKeyboardFocus();
+    dispatchPendingMessages();
+    ASSERT_NE (hostWindow.getPeer(), nullptr);
+
+    EXPECT_TRUE (hostWindow.getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::deleteKey)));
+    EXPECT_TRUE (p.notes.empty());
+    EXPECT_TRUE (hostWindow.getPeer()->handleKeyPress (juce::KeyPress ('z', ctrl, 0)));
+    EXPECT_EQ (p.notes, keyPattern());
+
+    hostWindow.removeFromDesktop();
+    hostWindow.removeChildComponent (&e);
+}
