@@ -4,6 +4,7 @@
 // framework-driven clicks and selections, a desktop seam that records the
 // export actions' drags and reveals, and a temporary application-data folder.
 
+#include "support/TemporaryFolder.h"
 #include "editor/PluginEditor.h"
 #include "processor/PluginProcessor.h"
 
@@ -63,17 +64,6 @@ struct RecordingDesktop : ExportDesktop
     }
 
     void revealToUser (const juce::File& target) override { revealed.push_back (target); }
-};
-
-// A fresh folder under the system's temporary folder, removed again with its
-// contents at the end of the test.
-struct TemporaryFolder
-{
-    juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                            .getNonexistentChildFile ("velmarino-editor-test", {}, false);
-
-    TemporaryFolder() { folder.createDirectory(); }
-    ~TemporaryFolder() { folder.deleteRecursively(); }
 };
 
 inline std::vector<Note> mainNotesOf (const std::vector<Note>& notes)

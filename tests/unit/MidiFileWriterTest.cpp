@@ -1,6 +1,7 @@
 // The exported MIDI files, byte by byte, written to real files on disk.
 
 #include "processor/PluginProcessor.h"
+#include "support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -29,14 +30,7 @@ Bytes midiFile (const Bytes& events)
 class MidiFileWriter : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                     .getNonexistentChildFile ("velmarino_midi_test", "", false);
-        ASSERT_TRUE (folder.createDirectory());
-    }
-
-    void TearDown() override { folder.deleteRecursively(); }
+    void SetUp() override { ASSERT_TRUE (folder.isDirectory()); }
 
     Bytes exportBytes (const std::vector<Note>& notes, MidiExportMode mode, const juce::String& name = "out.mid")
     {
@@ -51,7 +45,8 @@ protected:
     }
 
     VelmarinoAudioProcessor processor;
-    juce::File folder;
+    TemporaryFolder temporary;
+    const juce::File& folder = temporary.folder;
 };
 } // namespace
 
