@@ -7,7 +7,7 @@ packages=(
     build-essential cmake ninja-build pkg-config ccache git
     juce-modules-source juce-tools
     libasound2-dev libfreetype-dev libfontconfig1-dev libx11-dev libxcomposite-dev
-    libxcursor-dev libxext-dev libxinerama-dev libxrandr-dev libxrender-dev
+    libxcursor-dev libxext-dev libxinerama-dev libxrandr-dev libxrender-dev libxtst-dev
     libgtest-dev libbenchmark-dev
     xvfb xauth python3 python3-mido
     clang-22 libclang-rt-22-dev
