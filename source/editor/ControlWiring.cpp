@@ -1,6 +1,7 @@
 #include "editor/PluginEditor.h"
 
 #include "JuceCompat.h"
+#include "processor/SettingRanges.h"
 
 #include <cmath>
 
@@ -482,8 +483,8 @@ void VelmarinoAudioProcessorEditor::onMinNoteChanged (double value)
 
 void VelmarinoAudioProcessorEditor::shiftOctave (int semitones)
 {
-    const auto lo = juce::jlimit (0, 127, audioProcessor.minMidiNote + semitones);
-    const auto hi = juce::jlimit (0, 127, audioProcessor.maxMidiNote + semitones);
+    const auto lo = settingRanges::pitch (audioProcessor.minMidiNote + semitones);
+    const auto hi = settingRanges::pitch (audioProcessor.maxMidiNote + semitones);
     audioProcessor.setMinMidiNote (lo);
     audioProcessor.setMaxMidiNote (hi);
     minNoteField.setValue (lo, juce::dontSendNotification);

@@ -3,6 +3,7 @@
 
 #include "processor/PluginProcessor.h"
 #include "processor/RandomDraw.h"
+#include "processor/SettingRanges.h"
 
 #include <array>
 #include <cstdlib>
@@ -42,13 +43,7 @@ constexpr std::array<ScaleRow, VelmarinoAudioProcessor::numScales> scaleTable { 
 constexpr int chromaticIndex = 0;
 constexpr int majorIndex = 1;
 
-// The bass register as a range, tied to the register test in Note.h.
-constexpr int lowestBassPitch = 12;
-constexpr int highestBassPitch = 31;
 constexpr int numBassPitches = highestBassPitch - lowestBassPitch + 1;
-static_assert (isBassPitch (lowestBassPitch) && isBassPitch (highestBassPitch)
-                   && ! isBassPitch (lowestBassPitch - 1) && ! isBassPitch (highestBassPitch + 1),
-               "bass register bounds");
 
 constexpr bool isKnownScale (int index) noexcept { return index >= 0 && index < VelmarinoAudioProcessor::numScales; }
 
@@ -199,7 +194,7 @@ int VelmarinoAudioProcessor::scaleDegreeToNote (int degree, int octave, int base
 //==============================================================================
 void VelmarinoAudioProcessor::setRootNote (int note)
 {
-    const auto newRoot = juce::jlimit (0, 127, note);
+    const auto newRoot = settingRanges::pitch (note);
     const auto oldRoot = rootNote;
 
     if (newRoot == oldRoot || notes.empty())
@@ -229,14 +224,14 @@ void VelmarinoAudioProcessor::setRootNote (int note)
             if (degree >= 0)
             {
                 moved = scaleDegreeToNote (degree, octave, newRoot);
-                moved = isBassPitch (pitch) ? juce::jlimit (lowestBassPitch, highestBassPitch, moved) : juce::jlimit (0, 127, moved);
+                moved = isBassPitch (pitch) ? juce::jlimit (lowestBassPitch, highestBassPitch, moved) : settingRanges::pitch (moved);
             }
             else
             {
                 int newOctave = 0;
                 const auto newDegree = noteToScaleDegree (pitch, newRoot, newOctave);
                 moved = newDegree >= 0 ? scaleDegreeToNote (newDegree, newOctave, newRoot) : snapToScale (pitch);
-                moved = juce::jlimit (0, 127, moved);
+                moved = settingRanges::pitch (moved);
             }
 
             n.midiNote = moved;
@@ -265,7 +260,7 @@ void VelmarinoAudioProcessor::setCurrentScale (int scaleIndex)
 
 void VelmarinoAudioProcessor::setMinMidiNote (int note)
 {
-    const auto m = juce::jlimit (29, 127, note);
+    const auto m = settingRanges::minMidiNote (note);
     if (maxMidiNote < m)
         maxMidiNote = m;
     minMidiNote = m;
@@ -273,7 +268,7 @@ void VelmarinoAudioProcessor::setMinMidiNote (int note)
 
 void VelmarinoAudioProcessor::setMaxMidiNote (int note)
 {
-    const auto m = juce::jlimit (0, 127, note);
+    const auto m = settingRanges::maxMidiNote (note);
     if (m < minMidiNote)
         minMidiNote = m;
     maxMidiNote = m;
@@ -284,8 +279,8 @@ int VelmarinoAudioProcessor::randomMainPitch (juce::Random& random) const
 {
     // Main pitches never go below 32. The bounds are taken as the range setters
     // keep them, so that a damaged saved state cannot yield pitches outside 0..127.
-    const auto lo = juce::jmax (juce::jlimit (29, 127, minMidiNote), 32);
-    const auto hi = juce::jlimit (0, 127, maxMidiNote);
+    const auto lo = juce::jmax (settingRanges::minMidiNote (minMidiNote), 32);
+    const auto hi = settingRanges::maxMidiNote (maxMidiNote);
     const auto loOct = lo / 12;
     const auto hiOct = hi / 12;
 

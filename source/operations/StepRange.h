@@ -1,6 +1,7 @@
 #pragma once
 
 #include "processor/Note.h"
+#include "processor/SettingRanges.h"
 
 #include <juce_core/juce_core.h>
 
@@ -9,11 +10,6 @@
 
 namespace velmarino
 {
-// The longest loop the loop-length setter makes. Ranges never reach past it,
-// so a loop length restored from a damaged state cannot make a generator run
-// over millions of steps.
-constexpr int maxLoopSteps = 128;
-
 // The steps a pattern operation works on, from the editor's selection (a, b).
 //
 // With both ends >= 0 the range is min (a, b) .. max (a, b), cut at the loop's
@@ -28,7 +24,9 @@ struct StepRange
 
     static StepRange fromSelection (int a, int b, int totalSteps) noexcept
     {
-        const auto loopLast = juce::jlimit (0, maxLoopSteps, totalSteps) - 1;
+        // Ranges never reach past the longest loop, so a damaged loop length
+        // cannot make a generator run over millions of steps.
+        const auto loopLast = juce::jlimit (0, settingRanges::maxLoopSteps, totalSteps) - 1;
 
         StepRange range;
         range.selected = a >= 0 && b >= 0;

@@ -17,7 +17,6 @@ using juce::int64;
 
 constexpr int barSteps = 32;
 constexpr int beatSteps = 4;
-constexpr int minLoopSteps = 16;
 
 // Hits of the two timing templates within a 32-step bar.
 constexpr std::array<int, 6> timingTemplate1 { 1, 5, 11, 17, 23, 29 };
@@ -301,7 +300,7 @@ void VelmarinoAudioProcessor::doubleLoop()
 {
     // A loop without steps (only a damaged saved state holds one) has nothing
     // to double.
-    if (totalSteps > velmarino::maxLoopSteps - 1 || totalSteps < 1)
+    if (totalSteps > settingRanges::maxLoopSteps - 1 || totalSteps < 1)
         return;
 
     pushUndo();
@@ -315,7 +314,7 @@ void VelmarinoAudioProcessor::doubleLoop()
         if (n.startStep >= 0 && n.startStep < oldLength)
             copies.push_back (n);
 
-    const auto newLength = juce::jmin (2 * oldLength, velmarino::maxLoopSteps);
+    const auto newLength = juce::jmin (2 * oldLength, settingRanges::maxLoopSteps);
     totalSteps = newLength;
 
     for (const auto& copy : copies)
@@ -355,7 +354,7 @@ void VelmarinoAudioProcessor::clearAllNotes()
 
 void VelmarinoAudioProcessor::setTotalSteps (int steps)
 {
-    totalSteps = juce::jlimit (minLoopSteps, velmarino::maxLoopSteps, steps);
+    totalSteps = settingRanges::loopLength (steps);
 
     notes.erase (std::remove_if (notes.begin(), notes.end(), [this] (const Note& n) { return n.startStep >= totalSteps; }),
                  notes.end());

@@ -21,7 +21,9 @@ struct Note
 };
 
 // Pitches 12..31 are the bass register; every other pitch is a main note.
-constexpr bool isBassPitch (int midiNote) noexcept { return midiNote >= 12 && midiNote <= 31; }
+constexpr int lowestBassPitch = 12;
+constexpr int highestBassPitch = 31;
+constexpr bool isBassPitch (int midiNote) noexcept { return midiNote >= lowestBassPitch && midiNote <= highestBassPitch; }
 
 // The random generators and "Randomize Pitches" only count pitches from 32 up
 // as main notes.

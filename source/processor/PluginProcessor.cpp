@@ -1,6 +1,7 @@
 #include "PluginProcessor.h"
 
 #include "RandomDraw.h"
+#include "SettingRanges.h"
 #include "SineWaveVoice.h"
 #include "editor/PluginEditor.h"
 
@@ -78,37 +79,37 @@ void VelmarinoAudioProcessor::setWaveformType (int type)
 
 void VelmarinoAudioProcessor::setAttackTime (float seconds)
 {
-    attackTime = juce::jlimit (0.0f, 5.0f, seconds);
+    attackTime = settingRanges::envelopeTime (seconds);
     updateVoices();
 }
 
 void VelmarinoAudioProcessor::setDecayTime (float seconds)
 {
-    decayTime = juce::jlimit (0.0f, 5.0f, seconds);
+    decayTime = settingRanges::envelopeTime (seconds);
     updateVoices();
 }
 
 void VelmarinoAudioProcessor::setSustainLevel (float level)
 {
-    sustainLevel = juce::jlimit (0.0f, 1.0f, level);
+    sustainLevel = settingRanges::sustainLevel (level);
     updateVoices();
 }
 
 void VelmarinoAudioProcessor::setReleaseTime (float seconds)
 {
-    releaseTime = juce::jlimit (0.0f, 5.0f, seconds);
+    releaseTime = settingRanges::envelopeTime (seconds);
     updateVoices();
 }
 
 void VelmarinoAudioProcessor::setPitchShiftSemitones (int semitones)
 {
-    pitchShiftSemitones = juce::jlimit (-24, 48, semitones);
+    pitchShiftSemitones = settingRanges::pitchShift (semitones);
     updateVoices();
 }
 
 void VelmarinoAudioProcessor::setVolumeLevel (float level)
 {
-    volumeLevel = juce::jlimit (0.0f, 2.0f, level);
+    volumeLevel = settingRanges::volumeLevel (level);
     updateVoices();
 }
 
@@ -121,10 +122,10 @@ void VelmarinoAudioProcessor::updateVoices()
             voice->waveformType = waveformType;
             voice->attackTime = attackTime;
             voice->decayTime = decayTime;
-            voice->sustainLevel = juce::jlimit (0.0f, 1.0f, sustainLevel);
+            voice->sustainLevel = settingRanges::sustainLevel (sustainLevel);
             voice->releaseTime = releaseTime;
             voice->pitchShiftSemitones = pitchShiftSemitones;
-            voice->volumeLevel = juce::jlimit (0.0f, 2.0f, volumeLevel);
+            voice->volumeLevel = settingRanges::volumeLevel (volumeLevel);
         }
     }
 }
@@ -140,7 +141,7 @@ void VelmarinoAudioProcessor::moveNote (int noteIndex, int newStartStep, int new
 
     int pitch;
     if (isBassPitch (note.midiNote))
-        pitch = juce::jlimit (12, 31, newPitch);
+        pitch = juce::jlimit (lowestBassPitch, highestBassPitch, newPitch);
     else
         pitch = newPitch < minMidiNote ? minMidiNote : juce::jmin (newPitch, maxMidiNote);
 

@@ -10,6 +10,7 @@
 // playback, the grid or an operation misbehave.
 
 #include "PluginProcessor.h"
+#include "SettingRanges.h"
 
 #include <cmath>
 #include <cstring>
@@ -22,8 +23,6 @@ namespace
 // but never absurdly far: this bound keeps every sum of start and length, and
 // every step count times the MIDI file's 240 ticks per step, well inside int.
 constexpr int maxLoadedStep = 1 << 16;
-
-constexpr int maxPitch = 127;
 
 // A stored document may nest elements this deep at most; ours nest five deep
 // (root, Presets, Preset, Notes, Note).
@@ -51,6 +50,14 @@ bool isSafeToParse (const juce::String& text)
         return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
             || c == '_' || c == '-' || c == ':' || c == '.';
     };
+    // One of the five named entities starts at p (which points at the '&').
+    const auto startsNamedEntity = [] (juce::String::CharPointerType p)
+    {
+        for (const auto* entity : { "&amp;", "&quot;", "&apos;", "&lt;", "&gt;" })
+            if (p.compareIgnoreCaseUpTo (juce::CharPointer_ASCII (entity), (int) std::strlen (entity)) == 0)
+                return true;
+        return false;
+    };
     const auto skipPast = [] (juce::String::CharPointerType& p, const char* terminator)
     {
         const auto at = p.indexOf (juce::CharPointer_ASCII (terminator));
@@ -69,13 +76,9 @@ bool isSafeToParse (const juce::String& text)
 
         if (c == '&')
         {
-            ++p;
-            if (! (p.compareIgnoreCaseUpTo (juce::CharPointer_ASCII ("amp;"), 4) == 0
-                   || p.compareIgnoreCaseUpTo (juce::CharPointer_ASCII ("quot;"), 5) == 0
-                   || p.compareIgnoreCaseUpTo (juce::CharPointer_ASCII ("apos;"), 5) == 0
-                   || p.compareIgnoreCaseUpTo (juce::CharPointer_ASCII ("lt;"), 3) == 0
-                   || p.compareIgnoreCaseUpTo (juce::CharPointer_ASCII ("gt;"), 3) == 0))
+            if (! startsNamedEntity (p))
                 return false;
+            ++p;
             continue;
         }
 
@@ -146,15 +149,8 @@ bool isSafeToParse (const juce::String& text)
                     return false;
                 if (v == quote)
                     break;
-                if (v == '&')
-                {
-                    if (! (p.compareIgnoreCaseUpTo (juce::CharPointer_ASCII ("&amp;"), 5) == 0
-                           || p.compareIgnoreCaseUpTo (juce::CharPointer_ASCII ("&quot;"), 6) == 0
-                           || p.compareIgnoreCaseUpTo (juce::CharPointer_ASCII ("&apos;"), 6) == 0
-                           || p.compareIgnoreCaseUpTo (juce::CharPointer_ASCII ("&lt;"), 4) == 0
-                           || p.compareIgnoreCaseUpTo (juce::CharPointer_ASCII ("&gt;"), 4) == 0))
-                        return false;
-                }
+                if (v == '&' && ! startsNamedEntity (p))
+                    return false;
                 ++p;
             }
             ++p;
@@ -270,12 +266,6 @@ std::optional<float> readFloat (const juce::XmlElement& element, const char* nam
     return static_cast<float> (value);
 }
 
-int clampTotalSteps (int steps)        { return juce::jlimit (16, 128, steps); }
-int clampRootNote (int note)           { return juce::jlimit (0, maxPitch, note); }
-float clampEnvelopeTime (float time)   { return juce::jlimit (0.0f, 5.0f, time); }
-float clampSustain (float level)       { return juce::jlimit (0.0f, 1.0f, level); }
-int clampPitchShift (int semitones)    { return juce::jlimit (-24, 48, semitones); }
-float clampVolume (float level)        { return juce::jlimit (0.0f, 2.0f, level); }
 
 // The pitch range as the two range setters leave it: both in 0..127 and the
 // minimum never above the maximum. setMaxMidiNote drags the minimum down with
@@ -283,7 +273,7 @@ float clampVolume (float level)        { return juce::jlimit (0.0f, 2.0f, level)
 // as 24); a stored minimum above the stored maximum is treated the same way.
 void normalisePitchRange (juce::int32& minNote, juce::int32& maxNote)
 {
-    maxNote = juce::jlimit (0, maxPitch, (int) maxNote);
+    maxNote = settingRanges::pitch ((int) maxNote);
     minNote = juce::jlimit (0, maxNote, (int) minNote);
 }
 
@@ -300,7 +290,7 @@ std::vector<Note> readNotes (const juce::XmlElement* list)
             continue;
 
         Note note;
-        note.midiNote = juce::jlimit (0, maxPitch, readInt (*element, "midiNote").value_or (60));
+        note.midiNote = settingRanges::pitch (readInt (*element, "midiNote").value_or (60));
         note.startStep = juce::jlimit (0, maxLoadedStep, readInt (*element, "startStep").value_or (0));
         note.durationSteps = juce::jlimit (1, maxLoadedStep, readInt (*element, "durationSteps").value_or (1));
         note.velocity = readFloat (*element, "velocity").value_or (100.0f);
@@ -330,15 +320,15 @@ Preset readPreset (const juce::XmlElement& element)
 {
     Preset preset;
     preset.currentScale = readInt (element, "currentScale").value_or (1);
-    preset.rootNote = clampRootNote (readInt (element, "rootNote").value_or (60));
-    preset.totalSteps = clampTotalSteps (readInt (element, "totalSteps").value_or (32));
+    preset.rootNote = settingRanges::pitch (readInt (element, "rootNote").value_or (60));
+    preset.totalSteps = settingRanges::loopLength (readInt (element, "totalSteps").value_or (32));
     preset.waveformType = readInt (element, "waveformType").value_or (0);
-    preset.attackTime = clampEnvelopeTime (readFloat (element, "attackTime").value_or (0.01f));
-    preset.decayTime = clampEnvelopeTime (readFloat (element, "decayTime").value_or (0.1f));
-    preset.sustainLevel = clampSustain (readFloat (element, "sustainLevel").value_or (0.7f));
-    preset.releaseTime = clampEnvelopeTime (readFloat (element, "releaseTime").value_or (0.2f));
-    preset.pitchShiftSemitones = clampPitchShift (readInt (element, "pitchShiftSemitones").value_or (24));
-    preset.volumeLevel = clampVolume (readFloat (element, "volumeLevel").value_or (0.4f));
+    preset.attackTime = settingRanges::envelopeTime (readFloat (element, "attackTime").value_or (0.01f));
+    preset.decayTime = settingRanges::envelopeTime (readFloat (element, "decayTime").value_or (0.1f));
+    preset.sustainLevel = settingRanges::sustainLevel (readFloat (element, "sustainLevel").value_or (0.7f));
+    preset.releaseTime = settingRanges::envelopeTime (readFloat (element, "releaseTime").value_or (0.2f));
+    preset.pitchShiftSemitones = settingRanges::pitchShift (readInt (element, "pitchShiftSemitones").value_or (24));
+    preset.volumeLevel = settingRanges::volumeLevel (readFloat (element, "volumeLevel").value_or (0.4f));
     preset.isMuted = readInt (element, "isMuted").value_or (0) != 0;
     preset.minMidiNote = readInt (element, "minMidiNote").value_or (24);
     preset.maxMidiNote = readInt (element, "maxMidiNote").value_or (54);
@@ -407,18 +397,18 @@ void VelmarinoAudioProcessor::setStateInformation (const void* data, int sizeInB
         return;
 
     // Settings: each only when present; the tag name of the root is not checked.
-    if (const auto v = readInt (*xml, "totalSteps"))          totalSteps = clampTotalSteps (*v);
+    if (const auto v = readInt (*xml, "totalSteps"))          totalSteps = settingRanges::loopLength (*v);
     if (const auto v = readInt (*xml, "currentScale"))        currentScale = *v;
-    if (const auto v = readInt (*xml, "rootNote"))            rootNote = clampRootNote (*v);
+    if (const auto v = readInt (*xml, "rootNote"))            rootNote = settingRanges::pitch (*v);
     if (const auto v = readInt (*xml, "minMidiNote"))         minMidiNote = *v;
     if (const auto v = readInt (*xml, "maxMidiNote"))         maxMidiNote = *v;
     if (const auto v = readInt (*xml, "waveformType"))        waveformType = *v;
-    if (const auto v = readFloat (*xml, "attackTime"))        attackTime = clampEnvelopeTime (*v);
-    if (const auto v = readFloat (*xml, "decayTime"))         decayTime = clampEnvelopeTime (*v);
-    if (const auto v = readFloat (*xml, "sustainLevel"))      sustainLevel = clampSustain (*v);
-    if (const auto v = readFloat (*xml, "releaseTime"))       releaseTime = clampEnvelopeTime (*v);
-    if (const auto v = readInt (*xml, "pitchShiftSemitones")) pitchShiftSemitones = clampPitchShift (*v);
-    if (const auto v = readFloat (*xml, "volumeLevel"))       volumeLevel = clampVolume (*v);
+    if (const auto v = readFloat (*xml, "attackTime"))        attackTime = settingRanges::envelopeTime (*v);
+    if (const auto v = readFloat (*xml, "decayTime"))         decayTime = settingRanges::envelopeTime (*v);
+    if (const auto v = readFloat (*xml, "sustainLevel"))      sustainLevel = settingRanges::sustainLevel (*v);
+    if (const auto v = readFloat (*xml, "releaseTime"))       releaseTime = settingRanges::envelopeTime (*v);
+    if (const auto v = readInt (*xml, "pitchShiftSemitones")) pitchShiftSemitones = settingRanges::pitchShift (*v);
+    if (const auto v = readFloat (*xml, "volumeLevel"))       volumeLevel = settingRanges::volumeLevel (*v);
     if (const auto v = readInt (*xml, "isMuted"))             isMuted = *v != 0;
 
     normalisePitchRange (minMidiNote, maxMidiNote);
