@@ -267,26 +267,19 @@ void VelmarinoAudioProcessorEditor::wireSynthControls()
     configureEnvelopeSlider (releaseSlider, 2.0, p.releaseTime, 0.2);
 
     // A slider stores its (clamped) value and shows it in its field.
-    attackSlider.onValueChange = [this, &p]
+    const auto storeFromSlider = [&p] (juce::Slider& slider, DraggableNumberLabel& field,
+                                       void (VelmarinoAudioProcessor::*store) (float), float VelmarinoAudioProcessor::*setting)
     {
-        p.setAttackTime ((float) attackSlider.getValue());
-        attackField.setValue (p.attackTime, juce::dontSendNotification);
+        slider.onValueChange = [&p, &slider, &field, store, setting]
+        {
+            (p.*store) ((float) slider.getValue());
+            field.setValue (p.*setting, juce::dontSendNotification);
+        };
     };
-    decaySlider.onValueChange = [this, &p]
-    {
-        p.setDecayTime ((float) decaySlider.getValue());
-        decayField.setValue (p.decayTime, juce::dontSendNotification);
-    };
-    sustainSlider.onValueChange = [this, &p]
-    {
-        p.setSustainLevel ((float) sustainSlider.getValue());
-        sustainField.setValue (p.sustainLevel, juce::dontSendNotification);
-    };
-    releaseSlider.onValueChange = [this, &p]
-    {
-        p.setReleaseTime ((float) releaseSlider.getValue());
-        releaseField.setValue (p.releaseTime, juce::dontSendNotification);
-    };
+    storeFromSlider (attackSlider, attackField, &VelmarinoAudioProcessor::setAttackTime, &VelmarinoAudioProcessor::attackTime);
+    storeFromSlider (decaySlider, decayField, &VelmarinoAudioProcessor::setDecayTime, &VelmarinoAudioProcessor::decayTime);
+    storeFromSlider (sustainSlider, sustainField, &VelmarinoAudioProcessor::setSustainLevel, &VelmarinoAudioProcessor::sustainLevel);
+    storeFromSlider (releaseSlider, releaseField, &VelmarinoAudioProcessor::setReleaseTime, &VelmarinoAudioProcessor::releaseTime);
 
     configureField (pitchShiftField, -24.0, 48.0, 1.0, 24.0, p.pitchShiftSemitones);
     pitchShiftField.onValueChange = [&p] (double v) { p.setPitchShiftSemitones ((int) v); };
@@ -328,26 +321,18 @@ void VelmarinoAudioProcessorEditor::wireEnvelopeFields()
     configureField (releaseField, 0.0, 2.0, 0.01, 0.2, p.releaseTime);
 
     // A field stores its value and moves its slider (the slider clamps).
-    attackField.onValueChange = [this, &p] (double v)
+    const auto storeFromField = [&p] (DraggableNumberLabel& field, juce::Slider& slider, void (VelmarinoAudioProcessor::*store) (float))
     {
-        p.setAttackTime ((float) v);
-        attackSlider.setValue (v, juce::dontSendNotification);
+        field.onValueChange = [&p, &slider, store] (double v)
+        {
+            (p.*store) ((float) v);
+            slider.setValue (v, juce::dontSendNotification);
+        };
     };
-    decayField.onValueChange = [this, &p] (double v)
-    {
-        p.setDecayTime ((float) v);
-        decaySlider.setValue (v, juce::dontSendNotification);
-    };
-    sustainField.onValueChange = [this, &p] (double v)
-    {
-        p.setSustainLevel ((float) v);
-        sustainSlider.setValue (v, juce::dontSendNotification);
-    };
-    releaseField.onValueChange = [this, &p] (double v)
-    {
-        p.setReleaseTime ((float) v);
-        releaseSlider.setValue (v, juce::dontSendNotification);
-    };
+    storeFromField (attackField, attackSlider, &VelmarinoAudioProcessor::setAttackTime);
+    storeFromField (decayField, decaySlider, &VelmarinoAudioProcessor::setDecayTime);
+    storeFromField (sustainField, sustainSlider, &VelmarinoAudioProcessor::setSustainLevel);
+    storeFromField (releaseField, releaseSlider, &VelmarinoAudioProcessor::setReleaseTime);
 }
 
 //==============================================================================
