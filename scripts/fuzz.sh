@@ -9,6 +9,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+scripts/install_dependencies.sh
+
 build_dir=${VELMARINO_FUZZ_BUILD_DIR:-build-fuzz}
 seconds=${VELMARINO_FUZZ_SECONDS:-120}
 lock=()
