@@ -1,6 +1,13 @@
 # The plug-in: its shared code (a static library that the tests, benchmarks and
 # fuzzers link too) and the VST3 wrapper around it.
 
+# The bundle's moduleinfo.json is written by a helper program that the build
+# runs; a cross build cannot run it. (JUCE 7.0.5 predates the option.)
+set(velmarino_platform_plugin_options)
+if(CMAKE_CROSSCOMPILING)
+    list(APPEND velmarino_platform_plugin_options VST3_AUTO_MANIFEST FALSE)
+endif()
+
 juce_add_plugin(Velmarino
     PRODUCT_NAME "Velmarino"
     COMPANY_NAME "Quenbar"
@@ -14,7 +21,8 @@ juce_add_plugin(Velmarino
     IS_MIDI_EFFECT FALSE
     EDITOR_WANTS_KEYBOARD_FOCUS TRUE
     VST3_CATEGORIES Instrument Synth
-    COPY_PLUGIN_AFTER_BUILD FALSE)
+    COPY_PLUGIN_AFTER_BUILD FALSE
+    ${velmarino_platform_plugin_options})
 
 # Hosts see version 1.0.0 in the VST3 class information, while the library's
 # Windows version resource carries the product version (1.2.0). The framework

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need (Debian 12, as root
 # or through sudo). Packages already present are left alone.
+#   install_dependencies.sh           the Linux build, tests and sanitizers
+#   install_dependencies.sh windows   also the Windows cross build and wine
 set -euo pipefail
 
 packages=(
@@ -10,8 +12,12 @@ packages=(
     libxcursor-dev libxext-dev libxinerama-dev libxrandr-dev libxrender-dev libxtst-dev
     libgtest-dev libbenchmark-dev
     xvfb xauth python3 python3-mido
-    clang-22 libclang-rt-22-dev
+    clang-22 libclang-rt-22-dev llvm-22
 )
+if [ "${1:-}" = "windows" ]; then
+    packages+=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
+               googletest wine wine64 zip)
+fi
 
 missing=()
 for package in "${packages[@]}"; do

@@ -32,9 +32,29 @@ def path(name):
     return os.path.join(WORK, name)
 
 
+# A Windows build of the host runs through wine: VELMARINO_HOST_RUNNER names
+# the program that starts it (scripts/wine_run.sh), and absolute file names are
+# handed over as wine's Z: drive sees them.
+HOST_RUNNER = os.environ.get("VELMARINO_HOST_RUNNER", "")
+
+
+def host_argument(argument):
+    text = str(argument)
+    if HOST_RUNNER and text.startswith("/"):
+        return "Z:" + text.replace("/", "\\")
+    return text
+
+
+def on_windows():
+    return bool(HOST_RUNNER)
+
+
 def run(*args, expect_ok=True):
     """Runs the host; returns (returncode, stdout, stderr)."""
-    proc = subprocess.run([HOST, *[str(a) for a in args]], capture_output=True, text=True, timeout=300)
+    command = [HOST, *[host_argument(a) for a in args]]
+    if HOST_RUNNER:
+        command.insert(0, HOST_RUNNER)
+    proc = subprocess.run(command, capture_output=True, text=True, timeout=300)
     if expect_ok and proc.returncode != 0:
         raise AssertionError(f"host {' '.join(map(str, args))} failed ({proc.returncode}): {proc.stderr.strip()}")
     return proc.returncode, proc.stdout, proc.stderr

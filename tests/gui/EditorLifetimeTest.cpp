@@ -78,7 +78,7 @@ void openUseAndClose (VelmarinoAudioProcessor& p)
     e.timerCallback();
     dispatchPendingMessages();
 
-    editor.reset();
+    deleteEditor (p, std::move (editor));
     EXPECT_EQ (p.getActiveEditor(), nullptr);
     dispatchPendingMessages();
 }

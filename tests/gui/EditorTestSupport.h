@@ -104,6 +104,15 @@ inline void setPattern (VelmarinoAudioProcessor& p, std::vector<Note> notes)
     p.publishPattern();
 }
 
+// Deletes an editor the way a plug-in wrapper does: the processor is told
+// first, so that it stops handing the editor out. Since JUCE 8 the processor
+// keeps a plain pointer to its editor and relies on this call.
+inline void deleteEditor (juce::AudioProcessor& processor, std::unique_ptr<juce::AudioProcessorEditor> editor)
+{
+    processor.editorBeingDeleted (editor.get());
+    editor.reset();
+}
+
 // The GUI framework for a test suite, plus one processor and its editor built
 // through the host-facing createEditor.
 class EditorFixture : public ::testing::Test
@@ -114,14 +123,14 @@ protected:
 
     void TearDown() override
     {
-        editor.reset();
+        closeEditor();
         processor.reset();
         dispatchPendingMessages();
     }
 
     VelmarinoAudioProcessorEditor& openEditor()
     {
-        editor.reset();
+        closeEditor();
         std::unique_ptr<juce::AudioProcessorEditor> created (processor->createEditorIfNeeded());
         auto* typed = dynamic_cast<VelmarinoAudioProcessorEditor*> (created.get());
         EXPECT_NE (typed, nullptr);
@@ -130,7 +139,11 @@ protected:
         return *editor;
     }
 
-    void closeEditor() { editor.reset(); }
+    void closeEditor()
+    {
+        if (editor != nullptr)
+            deleteEditor (*processor, std::unique_ptr<juce::AudioProcessorEditor> (editor.release()));
+    }
 
     static inline std::unique_ptr<juce::ScopedJuceInitialiser_GUI> gui;
 

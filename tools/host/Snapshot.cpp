@@ -11,13 +11,15 @@
 
 #include "Snapshot.h"
 
+#include <iostream>
+
+#if JUCE_LINUX
+
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #if VELMARINO_HOST_HAS_XTEST
  #include <X11/extensions/XTest.h>
 #endif
-
-#include <iostream>
 
 namespace host
 {
@@ -209,3 +211,18 @@ int runSnapshotCommand (const juce::StringArray& args)
     return 0;
 }
 } // namespace host
+
+#else
+
+namespace host
+{
+// Reading the editor's pixels back needs an X server; elsewhere the command
+// says so and fails.
+int runSnapshotCommand (const juce::StringArray&)
+{
+    std::cerr << "snapshot: needs an X11 display; not available on this platform" << std::endl;
+    return 1;
+}
+} // namespace host
+
+#endif

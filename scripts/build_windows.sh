@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Cross-builds the Windows x64 plug-in, the headless host (VelmarinoHost.exe)
+# and the tests with Debian's MinGW-w64 against JUCE 7.0.12 (JUCE 8 refuses
+# MinGW), and writes dist/Velmarino-<version>-win64-vst3.zip with the bundle.
+#   VELMARINO_WIN_BUILD_DIR  build folder (default build-win)
+#   VELMARINO_THIRD_PARTY    where JUCE-7.0.12(.tar.gz) lies (see juce_source.sh)
+# scripts/test_windows.sh runs the tests under wine.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+scripts/install_dependencies.sh windows
+
+build_dir=${VELMARINO_WIN_BUILD_DIR:-build-win}
+tree=$(scripts/juce_source.sh 7.0.12 "$build_dir")
+
+cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/mingw-w64-x86_64.cmake \
+    -DVELMARINO_JUCE_SOURCE_DIR="$tree" -DVELMARINO_BUILD_BENCHMARKS=OFF \
+    ${VELMARINO_WIN_CMAKE_ARGS:-}
+cmake --build "$build_dir"
+
+version=$(sed -n 's/^project(Velmarino VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+bundle="$build_dir/Velmarino_artefacts/Release/VST3/Velmarino.vst3"
+[ -f "$bundle/Contents/x86_64-win/Velmarino.vst3" ] || { echo "build_windows: no bundle at $bundle" >&2; exit 1; }
+
+mkdir -p dist
+zip_file="$PWD/dist/Velmarino-$version-win64-vst3.zip"
+rm -f "$zip_file"
+(cd "$(dirname "$bundle")" && zip -qr "$zip_file" Velmarino.vst3)
+echo "Windows x64 VST3: $zip_file"

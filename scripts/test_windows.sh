@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Runs the Windows build's tests under wine64 (after scripts/build_windows.sh):
+# the unit and GUI tests, and the end-to-end tests of the Windows host on the
+# Windows plug-in. A private wine prefix is made for the run and removed
+# afterwards, its wineserver stopped.
+#   VELMARINO_WIN_BUILD_DIR   the Windows build folder (default build-win)
+#   VELMARINO_REFERENCE_BUILD a Linux build folder whose host and plug-in must
+#                             save the same state bytes (default build, if built)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+build_dir=${VELMARINO_WIN_BUILD_DIR:-build-win}
+reference=${VELMARINO_REFERENCE_BUILD:-build}
+reference_host="$reference/tools/VelmarinoHost_artefacts/Release/VelmarinoHost"
+reference_bundle="$reference/Velmarino_artefacts/Release/VST3/Velmarino.vst3"
+if [ -x "$reference_host" ] && [ -d "$reference_bundle" ]; then
+    cmake -S . -B "$build_dir" -DVELMARINO_REFERENCE_HOST="$PWD/$reference_host" \
+        -DVELMARINO_REFERENCE_BUNDLE="$PWD/$reference_bundle" >/dev/null
+fi
+
+export VELMARINO_WINEPREFIX=${VELMARINO_WINEPREFIX:-$(mktemp -d /tmp/velmarino-wine.XXXXXX)}
+trap 'scripts/wine_stop.sh' EXIT
+
+# Wine draws windows through X: the GUI tests need a display.
+if [ -z "${DISPLAY:-}" ]; then
+    display=":$((200 + RANDOM % 100))"
+    Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+    xvfb_pid=$!
+    trap 'scripts/wine_stop.sh; kill $xvfb_pid 2>/dev/null || true' EXIT
+    export DISPLAY=$display
+    sleep 1
+fi
+
+# Make the prefix once, before tests start in parallel.
+scripts/wine_run.sh cmd /c exit >/dev/null 2>&1 || true
+
+ctest --test-dir "$build_dir" --output-on-failure -j2
