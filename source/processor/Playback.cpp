@@ -134,6 +134,7 @@ void VelmarinoAudioProcessor::addPatternEvents (const PatternSnapshot& pattern, 
     }
 
     lastPpqPosition = ppq;
+    const auto hostPpq = ppq;
 
     const auto patternLength = pattern.totalSteps * 0.25;
     if (patternLength <= 0.0 || numSamples <= 0 || ! (samplesPerBeat > 0.0))
@@ -159,13 +160,17 @@ void VelmarinoAudioProcessor::addPatternEvents (const PatternSnapshot& pattern, 
         const auto& note = pattern.notes[(size_t) index];
         const auto noteStart = note.startStep * 0.25;
         int offset;
+        bool afterWrapPoint = false;
 
         if (wraps)
         {
             if (noteStart >= blockStart && noteStart < patternLength)
                 offset = offsetOf (noteStart);
             else if (noteStart >= 0.0 && noteStart < afterWrap)
+            {
                 offset = truncateOffset (wrapPoint + noteStart / afterWrap * (samples - wrapPoint));
+                afterWrapPoint = true;
+            }
             else
                 return;
         }
@@ -182,10 +187,21 @@ void VelmarinoAudioProcessor::addPatternEvents (const PatternSnapshot& pattern, 
         if (note.midiNote < 0 || note.midiNote > 127)
             return;
 
-        midiMessages.addEvent (juce::MidiMessage::noteOn (patternChannel, note.midiNote, note.velocity),
-                               clampOffset (offset, numSamples));
-        activeNotes.set (note.midiNote, noteStart + note.durationSteps * 0.25);
+        offset = clampOffset (offset, numSamples);
+        midiMessages.addEvent (juce::MidiMessage::noteOn (patternChannel, note.midiNote, note.velocity), offset);
+
+        // Within a wrapping block list order is not time order: the entry
+        // belongs to the start that sounds last, which the voice plays on.
+        if (activeNotes.startOffset (note.midiNote) > offset)
+            return;
+
+        // A note reaching past the loop end is due there.
+        const auto end = noteStart + note.durationSteps * 0.25;
+        const auto dueInBlock = juce::jmin (end, patternLength) + (afterWrapPoint ? patternLength : 0.0);
+        activeNotes.set (note.midiNote, end, hostPpq + (dueInBlock - blockStart), offset, afterWrapPoint);
     };
+
+    activeNotes.beginBlock();
 
     // Only the steps the block covers can start notes; the index by start step
     // finds them without walking the whole pattern. Candidates are visited in
@@ -266,6 +282,16 @@ void VelmarinoAudioProcessor::addPatternEvents (const PatternSnapshot& pattern, 
     }
 
     // Note-offs, in ascending note number.
+    const auto stop = [&] (int note, int offset)
+    {
+        noteOffAt (note, offset);
+        activeNotes.erase (note);
+    };
+
+    // The host's timeline has passed the note's end without the pattern
+    // reaching it: a jump forward or a change of loop length.
+    const auto isOverdue = [&] (int note) { return activeNotes.dueAt (note) <= hostPpq + 1.0e-9; };
+
     for (int note = 0; note < ActiveNoteTable::numPitches; ++note)
     {
         if (! activeNotes.contains (note))
@@ -273,7 +299,20 @@ void VelmarinoAudioProcessor::addPatternEvents (const PatternSnapshot& pattern, 
 
         const auto end = activeNotes.endOf (note);
 
-        if (end >= patternLength - 0.1 && blockStart >= patternLength - 0.1)
+        if (const auto started = activeNotes.startOffset (note); started >= 0)
+        {
+            // Started in this block: after the wrap point its end lies one
+            // pattern length further on, seen from the block's start. It
+            // never stops before it starts.
+            const bool afterWrapPoint = activeNotes.startedAfterWrap (note);
+            const auto endInBlock = afterWrapPoint ? end + patternLength : end;
+
+            if (endInBlock <= blockEnd)
+                stop (note, juce::jmax (started, offsetOf (endInBlock)));
+            else if (blockEnd >= patternLength && ! afterWrapPoint)
+                stop (note, juce::jmax (started, offsetOf (patternLength)));   // cut at the loop end
+        }
+        else if (end >= patternLength - 0.1 && blockStart >= patternLength - 0.1)
         {
             // Notes that last to the loop end stop in the first block that
             // begins within 0.1 beat of it.
@@ -283,22 +322,30 @@ void VelmarinoAudioProcessor::addPatternEvents (const PatternSnapshot& pattern, 
             else if (blockEnd >= patternLength)
                 offset = offsetOf (patternLength);
 
-            noteOffAt (note, clampOffset (offset, numSamples));
-            activeNotes.erase (note);
+            stop (note, clampOffset (offset, numSamples));
         }
         else if (end < blockStart)
         {
-            // still sounding
+            if (isOverdue (note))
+                stop (note, 0);
+            else if (wraps && end <= afterWrap)
+                stop (note, offsetOf (end + patternLength));   // its end comes after the wrap point
         }
         else if (end <= blockEnd)
         {
-            noteOffAt (note, offsetOf (end));
-            activeNotes.erase (note);
+            stop (note, offsetOf (end));
         }
         else if (wraps && end > blockStart)
         {
-            noteOffAt (note, 0);
-            activeNotes.erase (note);
+            stop (note, 0);
+        }
+        else if (blockEnd >= patternLength)
+        {
+            stop (note, offsetOf (patternLength));   // the block ends right on the loop end
+        }
+        else if (isOverdue (note))
+        {
+            stop (note, 0);
         }
     }
 }
