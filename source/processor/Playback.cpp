@@ -154,6 +154,62 @@ void VelmarinoAudioProcessor::addPatternEvents (const PatternSnapshot& pattern, 
 
     const auto offsetOf = [&] (double position) { return truncateOffset ((position - blockStart) / blockSpan * samples); };
 
+    // The host's timeline has passed the note's end without the pattern
+    // reaching it: a jump forward or a change of loop length.
+    const auto isOverdue = [&] (int note) { return activeNotes.dueAt (note) <= hostPpq + 1.0e-9; };
+
+    // Where in this block the sounding note `note` stops, or -1 when it
+    // sounds on.
+    const auto stopOffset = [&] (int note) -> int
+    {
+        const auto end = activeNotes.endOf (note);
+
+        if (const auto started = activeNotes.startOffset (note); started >= 0)
+        {
+            // Started in this block: after the wrap point its end lies one
+            // pattern length further on, seen from the block's start. It
+            // never stops before it starts.
+            const bool afterWrapPoint = activeNotes.startedAfterWrap (note);
+            const auto endInBlock = afterWrapPoint ? end + patternLength : end;
+
+            if (endInBlock <= blockEnd)
+                return juce::jmax (started, offsetOf (endInBlock));
+            if (blockEnd >= patternLength && ! afterWrapPoint)
+                return juce::jmax (started, offsetOf (patternLength));   // cut at the loop end
+            return -1;
+        }
+
+        if (end >= patternLength - 0.1 && blockStart >= patternLength - 0.1)
+        {
+            // Notes that last to the loop end stop in the first block that
+            // begins within 0.1 beat of it.
+            int offset = 0;
+            if (end <= blockEnd && blockEnd > blockStart)
+                offset = offsetOf (end);
+            else if (blockEnd >= patternLength)
+                offset = offsetOf (patternLength);
+
+            return clampOffset (offset, numSamples);
+        }
+
+        if (end < blockStart)
+        {
+            if (isOverdue (note))
+                return 0;
+            if (wraps && end <= afterWrap)
+                return offsetOf (end + patternLength);   // its end comes after the wrap point
+            return -1;
+        }
+
+        if (end <= blockEnd)
+            return offsetOf (end);
+        if (wraps && end > blockStart)
+            return 0;
+        if (blockEnd >= patternLength)
+            return offsetOf (patternLength);   // the block ends right on the loop end
+        return isOverdue (note) ? 0 : -1;
+    };
+
     // Note-ons, in list order.
     const auto tryStartNote = [&] (int index)
     {
@@ -188,10 +244,11 @@ void VelmarinoAudioProcessor::addPatternEvents (const PatternSnapshot& pattern, 
             return;
 
         offset = clampOffset (offset, numSamples);
+
         midiMessages.addEvent (juce::MidiMessage::noteOn (patternChannel, note.midiNote, note.velocity), offset);
 
-        // Within a wrapping block list order is not time order: the entry
-        // belongs to the start that sounds last, which the voice plays on.
+        // Within a block list order is not time order: the entry belongs to
+        // the start that sounds last, which the voice plays on.
         if (activeNotes.startOffset (note.midiNote) > offset)
             return;
 
@@ -282,70 +339,15 @@ void VelmarinoAudioProcessor::addPatternEvents (const PatternSnapshot& pattern, 
     }
 
     // Note-offs, in ascending note number.
-    const auto stop = [&] (int note, int offset)
-    {
-        noteOffAt (note, offset);
-        activeNotes.erase (note);
-    };
-
-    // The host's timeline has passed the note's end without the pattern
-    // reaching it: a jump forward or a change of loop length.
-    const auto isOverdue = [&] (int note) { return activeNotes.dueAt (note) <= hostPpq + 1.0e-9; };
-
     for (int note = 0; note < ActiveNoteTable::numPitches; ++note)
     {
         if (! activeNotes.contains (note))
             continue;
 
-        const auto end = activeNotes.endOf (note);
-
-        if (const auto started = activeNotes.startOffset (note); started >= 0)
+        if (const auto offset = stopOffset (note); offset >= 0)
         {
-            // Started in this block: after the wrap point its end lies one
-            // pattern length further on, seen from the block's start. It
-            // never stops before it starts.
-            const bool afterWrapPoint = activeNotes.startedAfterWrap (note);
-            const auto endInBlock = afterWrapPoint ? end + patternLength : end;
-
-            if (endInBlock <= blockEnd)
-                stop (note, juce::jmax (started, offsetOf (endInBlock)));
-            else if (blockEnd >= patternLength && ! afterWrapPoint)
-                stop (note, juce::jmax (started, offsetOf (patternLength)));   // cut at the loop end
-        }
-        else if (end >= patternLength - 0.1 && blockStart >= patternLength - 0.1)
-        {
-            // Notes that last to the loop end stop in the first block that
-            // begins within 0.1 beat of it.
-            int offset = 0;
-            if (end <= blockEnd && blockEnd > blockStart)
-                offset = offsetOf (end);
-            else if (blockEnd >= patternLength)
-                offset = offsetOf (patternLength);
-
-            stop (note, clampOffset (offset, numSamples));
-        }
-        else if (end < blockStart)
-        {
-            if (isOverdue (note))
-                stop (note, 0);
-            else if (wraps && end <= afterWrap)
-                stop (note, offsetOf (end + patternLength));   // its end comes after the wrap point
-        }
-        else if (end <= blockEnd)
-        {
-            stop (note, offsetOf (end));
-        }
-        else if (wraps && end > blockStart)
-        {
-            stop (note, 0);
-        }
-        else if (blockEnd >= patternLength)
-        {
-            stop (note, offsetOf (patternLength));   // the block ends right on the loop end
-        }
-        else if (isOverdue (note))
-        {
-            stop (note, 0);
+            noteOffAt (note, offset);
+            activeNotes.erase (note);
         }
     }
 }

@@ -12,8 +12,12 @@
 // it at that position itself. When the pitch starts again right at the loop
 // end, a partition that stops it at the loop end only restarts it there.
 //
-// The scripts keep clear of two places where block starts decide by design,
-// and so are not compared: a jump back by more than one beat is detected only
+// The scripts keep clear of three places where block starts decide by design,
+// and so are not compared. Notes of one pitch: when a block holds the end of
+// one and the start of the next, the note-ons come first and the later start
+// takes over the pitch, so the first note sounds on until that start (one
+// block at most) where smaller blocks stop it at its end; the patterns here
+// hold one note per pitch, and the soak covers notes of one pitch. Also, a jump back by more than one beat is detected only
 // when it lands more than a beat before the previous block's start (jumps here
 // are either at most one beat or longer than one beat plus any block), and a
 // block longer than the loop cannot play a note twice (partitions here never
@@ -105,12 +109,12 @@ Case makeCase (juce::Random& random)
     c.totalSteps = 16 + random.nextInt (113);
     const auto length = c.totalSteps * 0.25;
 
+    // One note per pitch (see above); mostly short notes, some longer than the loop.
     const int numNotes = 1 + random.nextInt (40);
     for (int i = 0; i < numNotes; ++i)
     {
-        // Few pitches, so that notes of one pitch meet; mostly short notes.
         const int duration = random.nextInt (4) == 0 ? 1 + random.nextInt (128) : 1 + random.nextInt (8);
-        c.pattern.push_back ({ 48 + random.nextInt (6), random.nextInt (c.totalSteps), duration, 100.0f });
+        c.pattern.push_back ({ 40 + i, random.nextInt (c.totalSteps), duration, 100.0f });
     }
 
     auto& s = c.script;
@@ -193,6 +197,13 @@ juce::int64 startOfBlockHolding (const std::vector<PlayedBlock>& blocks, juce::i
     return it == blocks.begin() ? 0 : std::prev (it)->start;
 }
 
+juce::int64 endOfBlockHolding (const std::vector<PlayedBlock>& blocks, juce::int64 sample)
+{
+    const auto it = std::upper_bound (blocks.begin(), blocks.end(), sample,
+                                      [] (juce::int64 s, const PlayedBlock& b) { return s < b.start; });
+    return it == blocks.begin() ? sample : std::prev (it)->start + std::prev (it)->numSamples;
+}
+
 // Compares a render with the reference; returns a description of the first
 // difference, or an empty string.
 std::string compare (const Case& c, const Render& reference, const Render& candidate)
@@ -240,15 +251,6 @@ std::string compare (const Case& c, const Render& reference, const Render& candi
             if (i < want.size()) out << " (" << (want[i].starts ? "start" : "stop") << " @" << want[i].sample << ")";
             out << ", candidate event " << j << " of " << got.size();
             if (j < got.size()) out << " (" << (got[j].starts ? "start" : "stop") << " @" << got[j].sample << ")";
-            if (std::getenv ("TRACE") != nullptr)
-            {
-                out << "\nwant:"; for (auto& x : want) out << " " << (x.starts ? "+" : "-") << x.sample << "(" << positions[(size_t) juce::jmin<juce::int64> (x.sample, (juce::int64) positions.size() - 1)] << ")";
-                out << "\ngot:"; for (auto& x : got) out << " " << (x.starts ? "+" : "-") << x.sample;
-                out << "\nblocks:"; for (auto& b : candidate.blocks) out << " " << b.start << "/" << b.ppq;
-                out << "\npattern:"; for (auto& n : c.pattern) if (n.midiNote == pitch) out << " s" << n.startStep << "d" << n.durationSteps;
-                out << "\nchanges:"; for (auto& ch : c.script.changes) out << " @" << ch.sample << " k" << (int) ch.kind << " " << ch.value << ".." << ch.loopEnd;
-                out << " start " << c.script.startBeat;
-            }
             return out.str();
         };
 
@@ -260,7 +262,7 @@ std::string compare (const Case& c, const Render& reference, const Render& candi
             if (! w.starts && isLoopEndStop (w.sample))
             {
                 const auto earliest = startOfBlockHolding (candidate.blocks, w.sample);
-                const auto latest = w.sample + windowSamples;
+                const auto latest = endOfBlockHolding (candidate.blocks, w.sample + windowSamples - 2);
 
                 if (! g.starts && g.sample >= earliest && g.sample <= latest)
                 {

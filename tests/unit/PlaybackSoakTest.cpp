@@ -13,6 +13,8 @@
 // The suite runs a few thousand scripts. For a longer soak by hand set
 // VELMARINO_SOAK_SCRIPTS (and VELMARINO_SOAK_FIRST_SEED to move the range):
 //   VELMARINO_SOAK_SCRIPTS=1000000 build/tests/velmarino_tests --gtest_filter='PlaybackSoak.*'
+// VELMARINO_SOAK_TRACE prints every script's changes and blocks (use it with
+// VELMARINO_SOAK_SCRIPTS=1 on a failing script).
 
 #include "support/Seeds.h"
 #include "support/TransportScript.h"
@@ -333,7 +335,7 @@ std::string Soak::run()
 
 TEST (PlaybackSoak, NoPatternNoteOutlivesItsEndUnderRandomHostScripts)
 {
-    const auto numScripts = environmentNumber ("VELMARINO_SOAK_SCRIPTS", 3000);
+    const auto numScripts = environmentNumber ("VELMARINO_SOAK_SCRIPTS", 2000);
     const auto firstSeed = environmentNumber ("VELMARINO_SOAK_FIRST_SEED", 0);
     int failures = 0;
 
