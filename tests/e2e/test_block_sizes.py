@@ -27,20 +27,26 @@ for bpm, block_size in ROWS:
     loop = TOTAL_STEPS * 0.25 * samples_per_beat
     step = 0.25 * samples_per_beat
 
+    _, channels = wavfile.read_wav(wav)
+    left = channels[0]
+    total = len(left)
+
     ons = [s for s, kind, note in observed if kind == "on" and note == PITCH]
     offs = [s for s, kind, note in observed if kind == "off" and note == PITCH]
-    h.check(len(ons) == 8, f"{name}: 8 note-ons, got {len(ons)}")
-    h.check(len(offs) == len(ons), f"{name}: {len(ons)} note-ons but {len(offs)} note-offs")
+    # Eight loops, and at some tempos the ninth loop's start on the last
+    # samples, too close to the end for its note-off.
+    loop_starts = [k * loop for k in range(10) if int(k * loop) < total]
+    ended = [on for on in ons if on + step < total - 1]
+    h.check(len(ons) == len(loop_starts), f"{name}: {len(loop_starts)} note-ons, got {len(ons)}")
+    h.check(len(offs) == len(ended), f"{name}: {len(ended)} note-ons that end in the render but {len(offs)} note-offs")
     h.check(all(abs(on - k * loop) <= 1 for k, on in enumerate(ons)), f"{name}: a note-on on every loop start {ons}")
     h.check(all(abs(off - on - step) <= 1 for on, off in zip(ons, offs)),
             f"{name}: every note-off one step after its note-on: {list(zip(ons, offs))}")
 
     # The audio: sound only while the note is on.
-    _, channels = wavfile.read_wav(wav)
-    left = channels[0]
-    sounding = [False] * len(left)
-    for on, off in zip(ons, offs):
-        for i in range(on, min(off, len(left))):
+    sounding = [False] * total
+    for on, off in zip(ons, offs + [total]):
+        for i in range(on, min(off, total)):
             sounding[i] = True
     h.check(all((left[i] != 0.0) == sounding[i] for i in range(len(left))),
             f"{name}: sound exactly while the note is on")
