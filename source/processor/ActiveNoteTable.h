@@ -7,19 +7,37 @@
 // note number -> end of the note in beats. One entry per pitch; a new start
 // of the same pitch overwrites the entry. Fixed size, so the audio thread
 // never allocates; iteration runs in ascending note number.
+//
+// Besides the end on the pattern's own scale, each entry keeps where the note
+// is due to end on the host's timeline, so that a note whose end the
+// transport passes by other means than playing through it (a jump forward, a
+// change of loop length) is still stopped; and, while the block that started
+// it runs, where in that block it started.
 class ActiveNoteTable
 {
 public:
     static constexpr int numPitches = 128;
 
-    void set (int midiNote, double endInBeats) noexcept
+    // Marks the start of a block: every entry now dates from an earlier one.
+    void beginBlock() noexcept
+    {
+        if (count == 0)
+            return;
+        for (auto& entry : entries)
+            entry.startOffset = -1;
+    }
+
+    // A note started in the current block at `startOffset` (after the
+    // block's wrap point when `afterWrap`); `dueAt` is the host position of
+    // its end.
+    void set (int midiNote, double endInBeats, double dueAt, int startOffset, bool afterWrap) noexcept
     {
         if (midiNote < 0 || midiNote >= numPitches)
             return;
         auto& entry = entries[(size_t) midiNote];
         if (! entry.active)
             ++count;
-        entry = { true, endInBeats };
+        entry = { true, endInBeats, dueAt, startOffset, afterWrap };
     }
 
     void erase (int midiNote) noexcept
@@ -43,6 +61,16 @@ public:
     }
 
     double endOf (int midiNote) const noexcept { return entries[(size_t) midiNote].end; }
+    double dueAt (int midiNote) const noexcept { return entries[(size_t) midiNote].dueAt; }
+    bool startedAfterWrap (int midiNote) const noexcept { return entries[(size_t) midiNote].afterWrap; }
+
+    // The offset of the note's start in the current block, or -1 when an
+    // earlier block started it.
+    int startOffset (int midiNote) const noexcept
+    {
+        return contains (midiNote) ? entries[(size_t) midiNote].startOffset : -1;
+    }
+
     int size() const noexcept { return count; }
     bool empty() const noexcept { return count == 0; }
 
@@ -62,6 +90,9 @@ private:
     {
         bool active = false;
         double end = 0.0;
+        double dueAt = 0.0;
+        int startOffset = -1;
+        bool afterWrap = false;
     };
 
     std::array<Entry, numPitches> entries {};

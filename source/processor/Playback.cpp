@@ -134,6 +134,7 @@ void VelmarinoAudioProcessor::addPatternEvents (const PatternSnapshot& pattern, 
     }
 
     lastPpqPosition = ppq;
+    const auto hostPpq = ppq;
 
     const auto patternLength = pattern.totalSteps * 0.25;
     if (patternLength <= 0.0 || numSamples <= 0 || ! (samplesPerBeat > 0.0))
@@ -153,19 +154,79 @@ void VelmarinoAudioProcessor::addPatternEvents (const PatternSnapshot& pattern, 
 
     const auto offsetOf = [&] (double position) { return truncateOffset ((position - blockStart) / blockSpan * samples); };
 
+    // The host's timeline has passed the note's end without the pattern
+    // reaching it: a jump forward or a change of loop length.
+    const auto isOverdue = [&] (int note) { return activeNotes.dueAt (note) <= hostPpq + 1.0e-9; };
+
+    // Where in this block the sounding note `note` stops, or -1 when it
+    // sounds on.
+    const auto stopOffset = [&] (int note) -> int
+    {
+        const auto end = activeNotes.endOf (note);
+
+        if (const auto started = activeNotes.startOffset (note); started >= 0)
+        {
+            // Started in this block: after the wrap point its end lies one
+            // pattern length further on, seen from the block's start. It
+            // never stops before it starts.
+            const bool afterWrapPoint = activeNotes.startedAfterWrap (note);
+            const auto endInBlock = afterWrapPoint ? end + patternLength : end;
+
+            if (endInBlock <= blockEnd)
+                return juce::jmax (started, offsetOf (endInBlock));
+            if (blockEnd >= patternLength && ! afterWrapPoint)
+                return juce::jmax (started, offsetOf (patternLength));   // cut at the loop end
+            return -1;
+        }
+
+        if (end >= patternLength - 0.1 && blockStart >= patternLength - 0.1)
+        {
+            // Notes that last to the loop end stop in the first block that
+            // begins within 0.1 beat of it.
+            int offset = 0;
+            if (end <= blockEnd && blockEnd > blockStart)
+                offset = offsetOf (end);
+            else if (blockEnd >= patternLength)
+                offset = offsetOf (patternLength);
+
+            return clampOffset (offset, numSamples);
+        }
+
+        if (end < blockStart)
+        {
+            if (isOverdue (note))
+                return 0;
+            if (wraps && end <= afterWrap)
+                return offsetOf (end + patternLength);   // its end comes after the wrap point
+            return -1;
+        }
+
+        if (end <= blockEnd)
+            return offsetOf (end);
+        if (wraps && end > blockStart)
+            return 0;
+        if (blockEnd >= patternLength)
+            return offsetOf (patternLength);   // the block ends right on the loop end
+        return isOverdue (note) ? 0 : -1;
+    };
+
     // Note-ons, in list order.
     const auto tryStartNote = [&] (int index)
     {
         const auto& note = pattern.notes[(size_t) index];
         const auto noteStart = note.startStep * 0.25;
         int offset;
+        bool afterWrapPoint = false;
 
         if (wraps)
         {
             if (noteStart >= blockStart && noteStart < patternLength)
                 offset = offsetOf (noteStart);
             else if (noteStart >= 0.0 && noteStart < afterWrap)
+            {
                 offset = truncateOffset (wrapPoint + noteStart / afterWrap * (samples - wrapPoint));
+                afterWrapPoint = true;
+            }
             else
                 return;
         }
@@ -182,10 +243,22 @@ void VelmarinoAudioProcessor::addPatternEvents (const PatternSnapshot& pattern, 
         if (note.midiNote < 0 || note.midiNote > 127)
             return;
 
-        midiMessages.addEvent (juce::MidiMessage::noteOn (patternChannel, note.midiNote, note.velocity),
-                               clampOffset (offset, numSamples));
-        activeNotes.set (note.midiNote, noteStart + note.durationSteps * 0.25);
+        offset = clampOffset (offset, numSamples);
+
+        midiMessages.addEvent (juce::MidiMessage::noteOn (patternChannel, note.midiNote, note.velocity), offset);
+
+        // Within a block list order is not time order: the entry belongs to
+        // the start that sounds last, which the voice plays on.
+        if (activeNotes.startOffset (note.midiNote) > offset)
+            return;
+
+        // A note reaching past the loop end is due there.
+        const auto end = noteStart + note.durationSteps * 0.25;
+        const auto dueInBlock = juce::jmin (end, patternLength) + (afterWrapPoint ? patternLength : 0.0);
+        activeNotes.set (note.midiNote, end, hostPpq + (dueInBlock - blockStart), offset, afterWrapPoint);
     };
+
+    activeNotes.beginBlock();
 
     // Only the steps the block covers can start notes; the index by start step
     // finds them without walking the whole pattern. Candidates are visited in
@@ -271,33 +344,9 @@ void VelmarinoAudioProcessor::addPatternEvents (const PatternSnapshot& pattern, 
         if (! activeNotes.contains (note))
             continue;
 
-        const auto end = activeNotes.endOf (note);
-
-        if (end >= patternLength - 0.1 && blockStart >= patternLength - 0.1)
+        if (const auto offset = stopOffset (note); offset >= 0)
         {
-            // Notes that last to the loop end stop in the first block that
-            // begins within 0.1 beat of it.
-            int offset = 0;
-            if (end <= blockEnd && blockEnd > blockStart)
-                offset = offsetOf (end);
-            else if (blockEnd >= patternLength)
-                offset = offsetOf (patternLength);
-
-            noteOffAt (note, clampOffset (offset, numSamples));
-            activeNotes.erase (note);
-        }
-        else if (end < blockStart)
-        {
-            // still sounding
-        }
-        else if (end <= blockEnd)
-        {
-            noteOffAt (note, offsetOf (end));
-            activeNotes.erase (note);
-        }
-        else if (wraps && end > blockStart)
-        {
-            noteOffAt (note, 0);
+            noteOffAt (note, offset);
             activeNotes.erase (note);
         }
     }

@@ -42,8 +42,9 @@ TEST_F (PlaybackTest, NoteOnAndOffOffsetsArePositionsInsideTheBlock)
 TEST_F (PlaybackTest, BlockCrossingTheLoopEndPlaysNotesBeforeAndAfterTheWrapPoint)
 {
     // Block 7.5..8.5 beats: the wrap point lies half way, at sample 12 000.
+    // Step 0's note ends at 0.5 after the restart, the block's last position.
     h.setPattern ({ { 64, 0, 2, 100.0f }, { 67, 31, 1, 100.0f } });
-    EXPECT_EQ (h.playBlock (7.5, 24000), (Events { on (67, 6000), on (64, 12000), off (67, 12000) }));
+    EXPECT_EQ (h.playBlock (7.5, 24000), (Events { on (67, 6000), on (64, 12000), off (67, 12000), off (64, 24000) }));
 }
 
 TEST_F (PlaybackTest, NotesInOneBlockAreAddedInListOrder)
