@@ -1,0 +1,396 @@
+// What an open window costs while a host plays or stands still: the editor in
+// a real desktop window (Xvfb here), a host thread calling processBlock as a
+// 120 bpm host with 512-sample blocks at 48 kHz would, and the CPU time of the
+// whole process, of the message thread and of the X server over a fixed
+// period, in percent of one core. An empty framework window of the editor's
+// size, opened the same way, is the floor the goals are measured against.
+//
+// Usage: window_cpu_benchmark [--seconds N] [--runs N] [--xserver-pid PID]
+// Needs DISPLAY. Cases are interleaved run by run and the median of the runs
+// is printed, so that a busy machine disturbs every case alike.
+
+#include "processor/PluginProcessor.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace
+{
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 512;
+constexpr double tempoBpm = 120.0;
+constexpr int settleMs = 1500;
+
+//==============================================================================
+double processCpuSeconds()
+{
+    rusage usage {};
+    getrusage (RUSAGE_SELF, &usage);
+    return (double) usage.ru_utime.tv_sec + (double) usage.ru_utime.tv_usec * 1.0e-6
+         + (double) usage.ru_stime.tv_sec + (double) usage.ru_stime.tv_usec * 1.0e-6;
+}
+
+double callingThreadCpuSeconds()
+{
+    timespec t {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+    return (double) t.tv_sec + (double) t.tv_nsec * 1.0e-9;
+}
+
+// CPU time of another process: nanoseconds from schedstat where the kernel
+// keeps them, clock ticks from stat otherwise; negative when unreadable.
+double otherProcessCpuSeconds (int pid)
+{
+    if (pid <= 0)
+        return -1.0;
+
+    const juce::File proc ("/proc/" + juce::String (pid));
+    const auto schedstat = proc.getChildFile ("schedstat").loadFileAsString();
+
+    if (schedstat.isNotEmpty())
+        return (double) schedstat.upToFirstOccurrenceOf (" ", false, false).getLargeIntValue() * 1.0e-9;
+
+    // Fields after the command name (which may hold spaces): utime is the 12th, stime the 13th.
+    const auto stat = proc.getChildFile ("stat").loadFileAsString();
+    const auto fields = juce::StringArray::fromTokens (stat.fromLastOccurrenceOf (")", false, false), " ", {});
+
+    if (fields.size() < 13)
+        return -1.0;
+
+    return (double) (fields[11].getLargeIntValue() + fields[12].getLargeIntValue()) / (double) sysconf (_SC_CLK_TCK);
+}
+
+// The X server that serves DISPLAY, found by its display argument.
+int findXServerPid()
+{
+    const auto display = juce::SystemStats::getEnvironmentVariable ("DISPLAY", {});
+    const auto wanted = ":" + display.fromFirstOccurrenceOf (":", false, false).upToFirstOccurrenceOf (".", false, false);
+
+    for (const auto& entry : juce::File ("/proc").findChildFiles (juce::File::findDirectories, false))
+    {
+        const auto pid = entry.getFileName().getIntValue();
+
+        if (pid <= 0)
+            continue;
+
+        juce::MemoryBlock raw;
+        if (! entry.getChildFile ("cmdline").loadFileAsData (raw) || raw.getSize() == 0)
+            continue;
+
+        juce::StringArray args;
+        args.addTokens (raw.toString().replaceCharacter ('\0', '\n'), "\n", {});
+        args.removeEmptyStrings();
+
+        const auto program = args[0].fromLastOccurrenceOf ("/", false, false);
+
+        if ((program == "Xvfb" || program == "Xorg" || program == "X") && args.contains (wanted))
+            return pid;
+    }
+
+    return -1;
+}
+
+//==============================================================================
+// The host: a thread that runs one block every 512 samples of real time and
+// moves its position on while the transport runs.
+class HostPlayHead : public juce::AudioPlayHead
+{
+public:
+    juce::Optional<PositionInfo> getPosition() const override { return info; }
+
+    PositionInfo info;
+};
+
+class Host
+{
+public:
+    Host (VelmarinoAudioProcessor& p, bool transportRunning)
+        : processor (p), running (transportRunning)
+    {
+        processor.setPlayHead (&playHead);
+        processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
+        processor.prepareToPlay (sampleRate, blockSize);
+        thread = std::thread ([this] { run(); });
+    }
+
+    ~Host()
+    {
+        stop = true;
+        thread.join();
+        processor.releaseResources();
+        processor.setPlayHead (nullptr);
+    }
+
+private:
+    void run()
+    {
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        juce::MidiBuffer midi;
+        const auto blockDuration = std::chrono::duration<double> ((double) blockSize / sampleRate);
+        auto due = std::chrono::steady_clock::now();
+        juce::int64 samplePosition = 0;
+
+        while (! stop)
+        {
+            playHead.info = {};
+            playHead.info.setIsPlaying (running);
+            playHead.info.setBpm (tempoBpm);
+            playHead.info.setTimeInSamples (samplePosition);
+            playHead.info.setPpqPosition ((double) samplePosition / sampleRate * tempoBpm / 60.0);
+
+            midi.clear();
+            processor.processBlock (buffer, midi);
+
+            if (running)
+                samplePosition += blockSize;
+
+            due += std::chrono::duration_cast<std::chrono::steady_clock::duration> (blockDuration);
+            std::this_thread::sleep_until (due);
+        }
+    }
+
+    VelmarinoAudioProcessor& processor;
+    const bool running;
+    HostPlayHead playHead;
+    std::atomic<bool> stop { false };
+    std::thread thread;
+};
+
+//==============================================================================
+// A transparent layer over the window that counts how often, and how much of
+// the window, the framework paints: every paint of what lies below it paints
+// this layer too, clipped to the same region.
+class PaintCounter : public juce::Component
+{
+public:
+    PaintCounter()
+    {
+        setInterceptsMouseClicks (false, false);
+        setOpaque (false);
+    }
+
+    void paint (juce::Graphics& g) override
+    {
+        ++paints;
+        pixels += (double) g.getClipBounds().getWidth() * (double) g.getClipBounds().getHeight();
+    }
+
+    int paints = 0;
+    double pixels = 0.0;
+};
+
+// The window an empty plug-in would show: a framework component of the same
+// size that fills its background.
+class EmptyWindow : public juce::Component
+{
+public:
+    void paint (juce::Graphics& g) override
+    {
+        g.fillAll (getLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId));
+    }
+};
+
+//==============================================================================
+enum class Window { none, editor, empty };
+
+struct Case
+{
+    const char* name;
+    Window window;
+    int numNotes;
+    bool transportRunning;
+};
+
+struct Figures
+{
+    double process = 0.0, messageThread = 0.0, xServer = -1.0, paintsPerSecond = 0.0, kiloPixelsPerPaint = 0.0;
+};
+
+void fillPattern (VelmarinoAudioProcessor& processor, int numNotes)
+{
+    juce::Random random (4321);
+    std::vector<Note> notes;
+
+    for (int i = 0; i < numNotes; ++i)
+        notes.push_back ({ 12 + random.nextInt (73), random.nextInt (processor.totalSteps), 1 + random.nextInt (4), 100.0f });
+
+    processor.notes = std::move (notes);
+    processor.publishPattern();
+}
+
+void runMessageLoopFor (int milliseconds)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+}
+
+Figures measure (const Case& c, int seconds, int xServerPid)
+{
+    VelmarinoAudioProcessor processor;
+    fillPattern (processor, c.numNotes);
+    Host host (processor, c.transportRunning);
+
+    std::unique_ptr<juce::Component> window;
+    PaintCounter counter;
+
+    if (c.window == Window::editor)
+        window.reset (processor.createEditorIfNeeded());
+    else if (c.window == Window::empty)
+        window = std::make_unique<EmptyWindow>();
+
+    if (window != nullptr)
+    {
+        if (c.window == Window::empty)
+            window->setSize (700, 500);
+
+        // As a plug-in host shows an editor: a window of its own on the desktop.
+        window->setTopLeftPosition (0, 0);
+        window->addToDesktop (0);
+        window->setVisible (true);
+        window->addAndMakeVisible (counter);
+        counter.setBounds (window->getLocalBounds());
+    }
+
+    runMessageLoopFor (settleMs);
+    counter.paints = 0;
+    counter.pixels = 0.0;
+
+    const auto wallStart = juce::Time::getMillisecondCounterHiRes();
+    const auto processStart = processCpuSeconds();
+    const auto threadStart = callingThreadCpuSeconds();
+    const auto xStart = otherProcessCpuSeconds (xServerPid);
+
+    runMessageLoopFor (seconds * 1000);
+
+    const auto xEnd = otherProcessCpuSeconds (xServerPid);
+    const auto threadEnd = callingThreadCpuSeconds();
+    const auto processEnd = processCpuSeconds();
+    const auto wallSeconds = (juce::Time::getMillisecondCounterHiRes() - wallStart) * 1.0e-3;
+
+    Figures f;
+    f.process = 100.0 * (processEnd - processStart) / wallSeconds;
+    f.messageThread = 100.0 * (threadEnd - threadStart) / wallSeconds;
+    f.xServer = xStart >= 0.0 && xEnd >= 0.0 ? 100.0 * (xEnd - xStart) / wallSeconds : -1.0;
+    f.paintsPerSecond = (double) counter.paints / wallSeconds;
+    f.kiloPixelsPerPaint = counter.paints > 0 ? counter.pixels / (double) counter.paints * 1.0e-3 : 0.0;
+
+    if (window != nullptr)
+        window->removeChildComponent (&counter);
+
+    window.reset();
+    runMessageLoopFor (200);
+    return f;
+}
+
+double median (std::vector<double> values)
+{
+    std::sort (values.begin(), values.end());
+    return values.empty() ? 0.0 : values[values.size() / 2];
+}
+
+Figures medianOf (const std::vector<Figures>& runs)
+{
+    const auto column = [&runs] (double Figures::*member)
+    {
+        std::vector<double> values;
+        for (const auto& r : runs)
+            values.push_back (r.*member);
+        return median (values);
+    };
+
+    return { column (&Figures::process), column (&Figures::messageThread), column (&Figures::xServer),
+             column (&Figures::paintsPerSecond), column (&Figures::kiloPixelsPerPaint) };
+}
+
+int argumentAfter (const juce::StringArray& args, const char* option, int fallback)
+{
+    const auto index = args.indexOf (option);
+    return index >= 0 && index + 1 < args.size() ? args[index + 1].getIntValue() : fallback;
+}
+} // namespace
+
+int main (int argc, char* argv[])
+{
+    juce::StringArray args;
+    for (int i = 1; i < argc; ++i)
+        args.add (argv[i]);
+
+    const auto seconds = std::max (1, argumentAfter (args, "--seconds", 10));
+    const auto runs = std::max (1, argumentAfter (args, "--runs", 3));
+
+    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
+    {
+        std::fprintf (stderr, "window_cpu_benchmark needs an X display (DISPLAY)\n");
+        return 1;
+    }
+
+    const auto xServerPid = argumentAfter (args, "--xserver-pid", findXServerPid());
+
+    juce::ScopedJuceInitialiser_GUI gui;
+
+    const Case cases[] = {
+        { "no window, running", Window::none, 5, true },
+        { "window, 5 notes, running", Window::editor, 5, true },
+        { "window, 5 notes, stopped", Window::editor, 5, false },
+        { "window, 100 notes, running", Window::editor, 100, true },
+        { "window, 100 notes, stopped", Window::editor, 100, false },
+        { "window, 1000 notes, running", Window::editor, 1000, true },
+        { "window, 1000 notes, stopped", Window::editor, 1000, false },
+        { "empty framework window, running", Window::empty, 0, true },
+        { "empty framework window, stopped", Window::empty, 0, false },
+    };
+
+    constexpr auto numCases = std::size (cases);
+    std::vector<std::vector<Figures>> results (numCases);
+
+    std::printf ("%d run(s) of %d s per case, median shown; X server pid %d%s\n", runs, seconds, xServerPid,
+                 xServerPid > 0 ? "" : " (not found: no X server column)");
+
+    for (int run = 0; run < runs; ++run)
+    {
+        for (size_t i = 0; i < numCases; ++i)
+        {
+            results[i].push_back (measure (cases[i], seconds, xServerPid));
+            std::fprintf (stderr, "run %d: %s done\n", run + 1, cases[i].name);
+        }
+    }
+
+    std::vector<Figures> medians;
+    for (const auto& r : results)
+        medians.push_back (medianOf (r));
+
+    const auto& emptyRunning = medians[numCases - 2];
+    const auto& emptyStopped = medians[numCases - 1];
+
+    std::printf ("\nCPU in %% of one core\n");
+    std::printf ("| %-32s | %7s | %7s | %7s | %16s | %8s | %9s |\n", "case", "process", "message", "X server",
+                 "msg+X over empty", "paints/s", "kpx/paint");
+    std::printf ("|%s|%s|%s|%s|%s|%s|%s|\n", "---", "---", "---", "---", "---", "---", "---");
+
+    for (size_t i = 0; i < numCases; ++i)
+    {
+        const auto& c = cases[i];
+        const auto& m = medians[i];
+        const auto& floor = c.transportRunning ? emptyRunning : emptyStopped;
+        const auto xKnown = m.xServer >= 0.0 && floor.xServer >= 0.0;
+        const auto over = (m.messageThread + (xKnown ? m.xServer : 0.0)) - (floor.messageThread + (xKnown ? floor.xServer : 0.0));
+
+        std::printf ("| %-32s | %7.2f | %7.2f | %8s | %16s | %8.1f | %9.1f |\n", c.name, m.process, m.messageThread,
+                     m.xServer >= 0.0 ? juce::String (m.xServer, 2).toRawUTF8() : "n/a",
+                     c.window == Window::editor ? juce::String (over, 2).toRawUTF8() : "",
+                     m.paintsPerSecond, m.kiloPixelsPerPaint);
+    }
+
+    return 0;
+}
