@@ -6,8 +6,7 @@
 // size, opened the same way, is the floor the goals are measured against.
 //
 // Usage: window_cpu_benchmark [--seconds N] [--runs N] [--xserver-pid PID]
-// Needs DISPLAY. Cases are interleaved run by run and the median of the runs
-// is printed, so that a busy machine disturbs every case alike.
+// Needs DISPLAY. Prints the median of the runs for every case.
 
 #include "processor/PluginProcessor.h"
 
@@ -19,6 +18,8 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -49,6 +50,13 @@ double callingThreadCpuSeconds()
     return (double) t.tv_sec + (double) t.tv_nsec * 1.0e-9;
 }
 
+std::string readProcFile (const juce::String& path)
+{
+    // Files under /proc report a size of 0, so read them as streams.
+    std::ifstream in (path.toStdString(), std::ios::binary);
+    return { std::istreambuf_iterator<char> (in), {} };
+}
+
 // CPU time of another process: nanoseconds from schedstat where the kernel
 // keeps them, clock ticks from stat otherwise; negative when unreadable.
 double otherProcessCpuSeconds (int pid)
@@ -56,14 +64,14 @@ double otherProcessCpuSeconds (int pid)
     if (pid <= 0)
         return -1.0;
 
-    const juce::File proc ("/proc/" + juce::String (pid));
-    const auto schedstat = proc.getChildFile ("schedstat").loadFileAsString();
+    const auto dir = "/proc/" + juce::String (pid) + "/";
+    const juce::String schedstat (readProcFile (dir + "schedstat"));
 
     if (schedstat.isNotEmpty())
         return (double) schedstat.upToFirstOccurrenceOf (" ", false, false).getLargeIntValue() * 1.0e-9;
 
     // Fields after the command name (which may hold spaces): utime is the 12th, stime the 13th.
-    const auto stat = proc.getChildFile ("stat").loadFileAsString();
+    const juce::String stat (readProcFile (dir + "stat"));
     const auto fields = juce::StringArray::fromTokens (stat.fromLastOccurrenceOf (")", false, false), " ", {});
 
     if (fields.size() < 13)
@@ -85,13 +93,16 @@ int findXServerPid()
         if (pid <= 0)
             continue;
 
-        juce::MemoryBlock raw;
-        if (! entry.getChildFile ("cmdline").loadFileAsData (raw) || raw.getSize() == 0)
-            continue;
-
+        // The command line's arguments are separated by NUL characters.
+        const auto raw = readProcFile (entry.getFullPathName() + "/cmdline");
         juce::StringArray args;
-        args.addTokens (raw.toString().replaceCharacter ('\0', '\n'), "\n", {});
-        args.removeEmptyStrings();
+
+        for (size_t start = 0; start < raw.size();)
+        {
+            const auto end = std::min (raw.find ('\0', start), raw.size());
+            args.add (juce::String (raw.substr (start, end - start)));
+            start = end + 1;
+        }
 
         const auto program = args[0].fromLastOccurrenceOf ("/", false, false);
 
@@ -230,68 +241,143 @@ void fillPattern (VelmarinoAudioProcessor& processor, int numNotes)
     processor.publishPattern();
 }
 
-void runMessageLoopFor (int milliseconds)
+// Opens, measures and closes every case, run after run, from inside the
+// message loop, so that the message thread sleeps between events as it does
+// in a host (a loop that polls would cost more than the window itself).
+class BenchmarkRun : private juce::Timer
 {
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
-}
-
-Figures measure (const Case& c, int seconds, int xServerPid)
-{
-    VelmarinoAudioProcessor processor;
-    fillPattern (processor, c.numNotes);
-    Host host (processor, c.transportRunning);
-
-    std::unique_ptr<juce::Component> window;
-    PaintCounter counter;
-
-    if (c.window == Window::editor)
-        window.reset (processor.createEditorIfNeeded());
-    else if (c.window == Window::empty)
-        window = std::make_unique<EmptyWindow>();
-
-    if (window != nullptr)
+public:
+    BenchmarkRun (std::vector<Case> casesToRun, int numRuns, int secondsPerCase, int xServer)
+        : cases (std::move (casesToRun)), runs (numRuns), seconds (secondsPerCase), xServerPid (xServer),
+          results (cases.size())
     {
-        if (c.window == Window::empty)
-            window->setSize (700, 500);
-
-        // As a plug-in host shows an editor: a window of its own on the desktop.
-        window->setTopLeftPosition (0, 0);
-        window->addToDesktop (0);
-        window->setVisible (true);
-        window->addAndMakeVisible (counter);
-        counter.setBounds (window->getLocalBounds());
+        startTimer (1);
     }
 
-    runMessageLoopFor (settleMs);
-    counter.paints = 0;
-    counter.pixels = 0.0;
+    std::vector<std::vector<Figures>> takeResults() { return std::move (results); }
 
-    const auto wallStart = juce::Time::getMillisecondCounterHiRes();
-    const auto processStart = processCpuSeconds();
-    const auto threadStart = callingThreadCpuSeconds();
-    const auto xStart = otherProcessCpuSeconds (xServerPid);
+private:
+    struct OpenCase
+    {
+        VelmarinoAudioProcessor processor;
+        std::unique_ptr<Host> host;
+        PaintCounter counter;
+        std::unique_ptr<juce::Component> window;
+    };
 
-    runMessageLoopFor (seconds * 1000);
+    enum class Phase { open, measure, close };
 
-    const auto xEnd = otherProcessCpuSeconds (xServerPid);
-    const auto threadEnd = callingThreadCpuSeconds();
-    const auto processEnd = processCpuSeconds();
-    const auto wallSeconds = (juce::Time::getMillisecondCounterHiRes() - wallStart) * 1.0e-3;
+    void timerCallback() override
+    {
+        stopTimer();
 
-    Figures f;
-    f.process = 100.0 * (processEnd - processStart) / wallSeconds;
-    f.messageThread = 100.0 * (threadEnd - threadStart) / wallSeconds;
-    f.xServer = xStart >= 0.0 && xEnd >= 0.0 ? 100.0 * (xEnd - xStart) / wallSeconds : -1.0;
-    f.paintsPerSecond = (double) counter.paints / wallSeconds;
-    f.kiloPixelsPerPaint = counter.paints > 0 ? counter.pixels / (double) counter.paints * 1.0e-3 : 0.0;
+        switch (phase)
+        {
+            case Phase::open:
+                openCase (cases[caseIndex]);
+                phase = Phase::measure;
+                startTimer (settleMs);
+                break;
 
-    if (window != nullptr)
-        window->removeChildComponent (&counter);
+            case Phase::measure:
+                startMeasuring();
+                phase = Phase::close;
+                startTimer (seconds * 1000);
+                break;
 
-    window.reset();
-    runMessageLoopFor (200);
-    return f;
-}
+            case Phase::close:
+                results[caseIndex].push_back (finishMeasuring());
+                std::fprintf (stderr, "run %d: %s done\n", run + 1, cases[caseIndex].name);
+                closeCase();
+
+                if (++caseIndex == cases.size())
+                {
+                    caseIndex = 0;
+
+                    if (++run == runs)
+                    {
+                        juce::MessageManager::getInstance()->stopDispatchLoop();
+                        return;
+                    }
+                }
+
+                phase = Phase::open;
+                startTimer (200);
+                break;
+        }
+    }
+
+    void openCase (const Case& c)
+    {
+        current = std::make_unique<OpenCase>();
+        fillPattern (current->processor, c.numNotes);
+        current->host = std::make_unique<Host> (current->processor, c.transportRunning);
+
+        if (c.window == Window::editor)
+            current->window.reset (current->processor.createEditorIfNeeded());
+        else if (c.window == Window::empty)
+            current->window = std::make_unique<EmptyWindow>();
+
+        if (auto* window = current->window.get())
+        {
+            if (c.window == Window::empty)
+                window->setSize (700, 500);
+
+            // As a plug-in host shows an editor: a window of its own on the desktop.
+            window->setTopLeftPosition (0, 0);
+            window->addToDesktop (0);
+            window->setVisible (true);
+            window->addAndMakeVisible (current->counter);
+            current->counter.setBounds (window->getLocalBounds());
+        }
+    }
+
+    void startMeasuring()
+    {
+        current->counter.paints = 0;
+        current->counter.pixels = 0.0;
+        wallStart = juce::Time::getMillisecondCounterHiRes();
+        processStart = processCpuSeconds();
+        threadStart = callingThreadCpuSeconds();
+        xStart = otherProcessCpuSeconds (xServerPid);
+    }
+
+    Figures finishMeasuring() const
+    {
+        const auto xEnd = otherProcessCpuSeconds (xServerPid);
+        const auto threadEnd = callingThreadCpuSeconds();
+        const auto processEnd = processCpuSeconds();
+        const auto wallSeconds = (juce::Time::getMillisecondCounterHiRes() - wallStart) * 1.0e-3;
+        const auto& counter = current->counter;
+
+        Figures f;
+        f.process = 100.0 * (processEnd - processStart) / wallSeconds;
+        f.messageThread = 100.0 * (threadEnd - threadStart) / wallSeconds;
+        f.xServer = xStart >= 0.0 && xEnd >= 0.0 ? 100.0 * (xEnd - xStart) / wallSeconds : -1.0;
+        f.paintsPerSecond = (double) counter.paints / wallSeconds;
+        f.kiloPixelsPerPaint = counter.paints > 0 ? counter.pixels / (double) counter.paints * 1.0e-3 : 0.0;
+        return f;
+    }
+
+    void closeCase()
+    {
+        if (current->window != nullptr)
+            current->window->removeChildComponent (&current->counter);
+
+        current->window.reset();
+        current.reset();
+    }
+
+    const std::vector<Case> cases;
+    const int runs, seconds, xServerPid;
+    std::vector<std::vector<Figures>> results;
+
+    std::unique_ptr<OpenCase> current;
+    Phase phase = Phase::open;
+    size_t caseIndex = 0;
+    int run = 0;
+    double wallStart = 0.0, processStart = 0.0, threadStart = 0.0, xStart = 0.0;
+};
 
 double median (std::vector<double> values)
 {
@@ -339,7 +425,7 @@ int main (int argc, char* argv[])
 
     juce::ScopedJuceInitialiser_GUI gui;
 
-    const Case cases[] = {
+    const std::vector<Case> cases {
         { "no window, running", Window::none, 5, true },
         { "window, 5 notes, running", Window::editor, 5, true },
         { "window, 5 notes, stopped", Window::editor, 5, false },
@@ -351,20 +437,16 @@ int main (int argc, char* argv[])
         { "empty framework window, stopped", Window::empty, 0, false },
     };
 
-    constexpr auto numCases = std::size (cases);
-    std::vector<std::vector<Figures>> results (numCases);
+    const auto numCases = cases.size();
 
     std::printf ("%d run(s) of %d s per case, median shown; X server pid %d%s\n", runs, seconds, xServerPid,
                  xServerPid > 0 ? "" : " (not found: no X server column)");
+    std::fflush (stdout);
 
-    for (int run = 0; run < runs; ++run)
-    {
-        for (size_t i = 0; i < numCases; ++i)
-        {
-            results[i].push_back (measure (cases[i], seconds, xServerPid));
-            std::fprintf (stderr, "run %d: %s done\n", run + 1, cases[i].name);
-        }
-    }
+    // Cases are interleaved run by run, so that a busy machine disturbs each alike.
+    BenchmarkRun benchmarkRun (cases, runs, seconds, xServerPid);
+    juce::MessageManager::getInstance()->runDispatchLoop();
+    const auto results = benchmarkRun.takeResults();
 
     std::vector<Figures> medians;
     for (const auto& r : results)
