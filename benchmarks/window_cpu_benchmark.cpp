@@ -5,7 +5,8 @@
 // period, in percent of one core. An empty framework window of the editor's
 // size, opened the same way, is the floor the goals are measured against.
 //
-// Usage: window_cpu_benchmark [--seconds N] [--runs N] [--xserver-pid PID]
+// Usage: window_cpu_benchmark [--seconds N] [--runs N] [--xserver-pid PID] [--only TEXT]
+// (--only keeps the cases whose name contains TEXT, e.g. for a profiler).
 // Needs DISPLAY. Prints the median of the runs for every case.
 
 #include "processor/PluginProcessor.h"
@@ -213,8 +214,35 @@ public:
     }
 };
 
+// The framework's own cost of a moving play cursor: the empty window with a
+// line that moves 5 pixels across a 553 x 384 area every 33 ms, repainting
+// only the 11 x 384 pixels it leaves and reaches.
+class EmptyWindowWithMovingLine : public EmptyWindow,
+                                  private juce::Timer
+{
+public:
+    EmptyWindowWithMovingLine() { startTimer (33); }
+
+    void paint (juce::Graphics& g) override
+    {
+        EmptyWindow::paint (g);
+        g.setColour (juce::Colours::yellow);
+        g.fillRect (lineX, 0, 2, 384);
+    }
+
+private:
+    void timerCallback() override
+    {
+        const auto previous = lineX;
+        lineX = 50 + (lineX - 50 + 5) % 553;
+        repaint (juce::Rectangle<int> (previous - 3, 0, 6, 384).getUnion ({ lineX - 3, 0, 6, 384 }));
+    }
+
+    int lineX = 50;
+};
+
 //==============================================================================
-enum class Window { none, editor, empty };
+enum class Window { none, editor, empty, emptyWithMovingLine };
 
 struct Case
 {
@@ -317,10 +345,12 @@ private:
             current->window.reset (current->processor.createEditorIfNeeded());
         else if (c.window == Window::empty)
             current->window = std::make_unique<EmptyWindow>();
+        else if (c.window == Window::emptyWithMovingLine)
+            current->window = std::make_unique<EmptyWindowWithMovingLine>();
 
         if (auto* window = current->window.get())
         {
-            if (c.window == Window::empty)
+            if (c.window != Window::editor)
                 window->setSize (700, 500);
 
             // As a plug-in host shows an editor: a window of its own on the desktop.
@@ -425,7 +455,7 @@ int main (int argc, char* argv[])
 
     juce::ScopedJuceInitialiser_GUI gui;
 
-    const std::vector<Case> cases {
+    std::vector<Case> cases {
         { "no window, running", Window::none, 5, true },
         { "window, 5 notes, running", Window::editor, 5, true },
         { "window, 5 notes, stopped", Window::editor, 5, false },
@@ -435,7 +465,19 @@ int main (int argc, char* argv[])
         { "window, 1000 notes, stopped", Window::editor, 1000, false },
         { "empty framework window, running", Window::empty, 0, true },
         { "empty framework window, stopped", Window::empty, 0, false },
+        { "empty window + moving line, running", Window::emptyWithMovingLine, 0, true },
     };
+
+    if (const auto only = args.indexOf ("--only"); only >= 0 && only + 1 < args.size())
+        cases.erase (std::remove_if (cases.begin(), cases.end(),
+                                     [text = args[only + 1]] (const Case& c) { return ! juce::String (c.name).contains (text); }),
+                     cases.end());
+
+    if (cases.empty())
+    {
+        std::fprintf (stderr, "no case matches\n");
+        return 1;
+    }
 
     const auto numCases = cases.size();
 
@@ -452,11 +494,17 @@ int main (int argc, char* argv[])
     for (const auto& r : results)
         medians.push_back (medianOf (r));
 
-    const auto& emptyRunning = medians[numCases - 2];
-    const auto& emptyStopped = medians[numCases - 1];
+    // The empty window with the same transport state is each editor case's floor.
+    const auto floorFor = [&] (const Case& c) -> const Figures*
+    {
+        for (size_t i = 0; i < numCases; ++i)
+            if (cases[i].window == Window::empty && cases[i].transportRunning == c.transportRunning)
+                return &medians[i];
+        return nullptr;
+    };
 
     std::printf ("\nCPU in %% of one core\n");
-    std::printf ("| %-32s | %7s | %7s | %7s | %16s | %8s | %9s |\n", "case", "process", "message", "X server",
+    std::printf ("| %-36s | %7s | %7s | %7s | %16s | %8s | %9s |\n", "case", "process", "message", "X server",
                  "msg+X over empty", "paints/s", "kpx/paint");
     std::printf ("|%s|%s|%s|%s|%s|%s|%s|\n", "---", "---", "---", "---", "---", "---", "---");
 
@@ -464,13 +512,19 @@ int main (int argc, char* argv[])
     {
         const auto& c = cases[i];
         const auto& m = medians[i];
-        const auto& floor = c.transportRunning ? emptyRunning : emptyStopped;
-        const auto xKnown = m.xServer >= 0.0 && floor.xServer >= 0.0;
-        const auto over = (m.messageThread + (xKnown ? m.xServer : 0.0)) - (floor.messageThread + (xKnown ? floor.xServer : 0.0));
+        const auto* floor = floorFor (c);
+        juce::String over;
 
-        std::printf ("| %-32s | %7.2f | %7.2f | %8s | %16s | %8.1f | %9.1f |\n", c.name, m.process, m.messageThread,
+        if (c.window != Window::none && c.window != Window::empty && floor != nullptr)
+        {
+            const auto xKnown = m.xServer >= 0.0 && floor->xServer >= 0.0;
+            over = juce::String ((m.messageThread + (xKnown ? m.xServer : 0.0))
+                                     - (floor->messageThread + (xKnown ? floor->xServer : 0.0)), 2);
+        }
+
+        std::printf ("| %-36s | %7.2f | %7.2f | %8s | %16s | %8.1f | %9.1f |\n", c.name, m.process, m.messageThread,
                      m.xServer >= 0.0 ? juce::String (m.xServer, 2).toRawUTF8() : "n/a",
-                     c.window == Window::editor ? juce::String (over, 2).toRawUTF8() : "",
+                     over.toRawUTF8(),
                      m.paintsPerSecond, m.kiloPixelsPerPaint);
     }
 

@@ -358,11 +358,22 @@ void SequencerComponent::timerCallback()
     if (shownCursorX == previousCursorX)
         return;
 
+    const auto left = playCursorStrip (previousCursorX);
+    const auto reached = playCursorStrip (shownCursorX);
+
+    // While the cursor glides its strips overlap: one rectangle then makes a
+    // simpler clip for the paint and a single copy to the screen.
+    if (previousCursorX >= 0 && shownCursorX >= 0 && left.expanded (1, 0).intersects (reached))
+    {
+        repaint (left.getUnion (reached));
+        return;
+    }
+
     if (previousCursorX >= 0)
-        repaint (playCursorStrip (previousCursorX));
+        repaint (left);
 
     if (shownCursorX >= 0)
-        repaint (playCursorStrip (shownCursorX));
+        repaint (reached);
 }
 
 bool SequencerComponent::drawnStateIsCurrent() const
@@ -431,9 +442,10 @@ int SequencerComponent::playCursorX (double shownPosition) const
 
 juce::Rectangle<int> SequencerComponent::playCursorStrip (int cursorX) const
 {
-    // The 2.5-pixel line centred on cursorX touches columns cursorX - 2 to
-    // cursorX + 1 with its antialiased edges; one more column either side.
-    return { cursorX - 3, 0, 6, getHeight() };
+    // The line reaches half its thickness either side of cursorX, into a
+    // partly covered column (antialiasing); one more column for safety.
+    const auto reach = (int) std::ceil (playCursorThickness / 2.0f) + 1;
+    return { cursorX - reach, 0, 2 * reach, getHeight() };
 }
 
 //==============================================================================
