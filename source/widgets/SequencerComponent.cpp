@@ -37,6 +37,7 @@ constexpr float minZoom = 0.25f;
 constexpr float maxZoom = 4.0f;
 constexpr float baseCellSize = 20.0f;
 constexpr float minRowHeight = 7.0f;
+constexpr float playCursorThickness = 2.5f;
 
 float clampZoom (float z) noexcept
 {
@@ -341,7 +342,110 @@ void SequencerComponent::resized() {}
 
 void SequencerComponent::timerCallback()
 {
-    repaint();
+    // Only what changed since the last tick is repainted: the whole grid when
+    // anything but the cursor changed, otherwise the columns the cursor left
+    // and those it moved to, and nothing at all while everything stands still.
+    const auto previousCursorX = playCursorSampled ? shownCursorX : -1;
+    samplePlayCursor();
+
+    if (! drawnStateIsCurrent())
+    {
+        captureDrawnState();
+        repaint();
+        return;
+    }
+
+    if (shownCursorX == previousCursorX)
+        return;
+
+    const auto left = playCursorStrip (previousCursorX);
+    const auto reached = playCursorStrip (shownCursorX);
+
+    // While the cursor glides its strips overlap: one rectangle then makes a
+    // simpler clip for the paint and a single copy to the screen.
+    if (previousCursorX >= 0 && shownCursorX >= 0 && left.expanded (1, 0).intersects (reached))
+    {
+        repaint (left.getUnion (reached));
+        return;
+    }
+
+    if (previousCursorX >= 0)
+        repaint (left);
+
+    if (shownCursorX >= 0)
+        repaint (reached);
+}
+
+bool SequencerComponent::drawnStateIsCurrent() const
+{
+    const auto& s = drawnState;
+
+    return s.totalSteps == processor.totalSteps
+        && s.currentScale == processor.currentScale
+        && s.rootNote == processor.rootNote
+        && s.minMidiNote == processor.minMidiNote
+        && s.maxMidiNote == processor.maxMidiNote
+        && s.width == getWidth()
+        && s.height == getHeight()
+        && s.rowHeight == getRowHeight()
+        && s.stepWidth == getStepWidth()
+        && s.selectionStart == selectionStart
+        && s.selectionEnd == selectionEnd
+        && s.lengtheningNote == (isResizing ? resizeNoteIndex : -1)
+        && s.notes == processor.notes;   // the longest comparison last
+}
+
+void SequencerComponent::captureDrawnState()
+{
+    auto& s = drawnState;
+
+    s.notes = processor.notes;
+    s.totalSteps = processor.totalSteps;
+    s.currentScale = processor.currentScale;
+    s.rootNote = processor.rootNote;
+    s.minMidiNote = processor.minMidiNote;
+    s.maxMidiNote = processor.maxMidiNote;
+    s.width = getWidth();
+    s.height = getHeight();
+    s.rowHeight = getRowHeight();
+    s.stepWidth = getStepWidth();
+    s.selectionStart = selectionStart;
+    s.selectionEnd = selectionEnd;
+    s.lengtheningNote = isResizing ? resizeNoteIndex : -1;
+}
+
+//==============================================================================
+void SequencerComponent::samplePlayCursor()
+{
+    shownPlayPosition = updatePlayCursorPosition();
+    shownCursorX = playCursorX (shownPlayPosition);
+    playCursorSampled = true;
+}
+
+int SequencerComponent::playCursorX (double shownPosition) const
+{
+    // A loop without steps has no place to show the cursor.
+    const auto totalSteps = processor.totalSteps;
+
+    if (totalSteps <= 0)
+        return -1;
+
+    const auto gx = std::min (getWidth(), keyboardWidth);
+    const auto gw = getWidth() - gx;
+    auto f = std::fmod (shownPosition, (double) totalSteps);
+
+    if (f < 0.0)
+        f += (double) totalSteps;
+
+    return gx + roundHalfAway (f / (double) totalSteps * (double) gw);
+}
+
+juce::Rectangle<int> SequencerComponent::playCursorStrip (int cursorX) const
+{
+    // The line reaches half its thickness either side of cursorX, into a
+    // partly covered column (antialiasing); one more column for safety.
+    const auto reach = (int) std::ceil (playCursorThickness / 2.0f) + 1;
+    return { cursorX - reach, 0, 2 * reach, getHeight() };
 }
 
 //==============================================================================
@@ -394,6 +498,11 @@ double SequencerComponent::updatePlayCursorPosition()
 //==============================================================================
 void SequencerComponent::paint (juce::Graphics& g)
 {
+    // The cursor stands where the last tick put it; only a paint before the
+    // first tick takes its own sample.
+    if (! playCursorSampled)
+        samplePlayCursor();
+
     g.fillAll (colours::background);
 
     const auto width = getWidth();
@@ -478,9 +587,6 @@ void SequencerComponent::drawPianoKeys (juce::Graphics& g, juce::Rectangle<int> 
 
 void SequencerComponent::drawGrid (juce::Graphics& g, juce::Rectangle<int> area)
 {
-    // The play-cursor smoothing advances on every paint, whatever is visible.
-    const auto shownPosition = updatePlayCursorPosition();
-
     const auto clip = g.getClipBounds();
 
     if (! clip.intersects (area))
@@ -615,17 +721,14 @@ void SequencerComponent::drawGrid (juce::Graphics& g, juce::Rectangle<int> area)
         }
     }
 
-    // Play cursor. A loop without steps has no place to show it.
-    if (totalSteps > 0)
+    // Play cursor, where the last sample put it (playCursorX works in this
+    // same grid area).
+    const auto cursorX = playCursorX (shownPlayPosition);
+
+    if (cursorX >= 0)
     {
-        auto f = std::fmod (shownPosition, (double) totalSteps);
-
-        if (f < 0.0)
-            f += (double) totalSteps;
-
-        const auto cx = (float) (gx + roundHalfAway (f / (double) totalSteps * (double) gw));
-
+        const auto cx = (float) cursorX;
         g.setColour (colours::playCursor);
-        g.drawLine (cx, top, cx, bottom, 2.5f);
+        g.drawLine (cx, top, cx, bottom, playCursorThickness);
     }
 }

@@ -5,6 +5,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
+#include <vector>
 
 // The piano-roll step grid: a keyboard strip on the left, one row per pitch
 // from 84 (top) down to 12 (bottom), one column per step of the loop.
@@ -72,15 +73,43 @@ public:
     std::function<double()> clock = [] { return juce::Time::getMillisecondCounterHiRes(); };
 
     // The play position (in steps) the cursor shows at this moment; advances
-    // the smoothing state exactly like a paint does.
+    // the smoothing state. The timer samples it once per tick and painting
+    // draws the sample, so every part of the window shows the same cursor.
     double updatePlayCursorPosition();
 
 private:
+    // Everything a paint reads apart from the play cursor. A tick that finds
+    // any of it changed, by whatever path (the grid's own edits, the editor's
+    // buttons, undo, a restored state or preset), repaints the whole grid.
+    struct DrawnState
+    {
+        std::vector<Note> notes;
+        int totalSteps = 0, currentScale = 0, rootNote = 0, minMidiNote = 0, maxMidiNote = 0;
+        int width = 0, height = 0;
+        float rowHeight = 0.0f, stepWidth = 0.0f;
+        int selectionStart = -1, selectionEnd = -1, lengtheningNote = -1;
+    };
+
+    bool drawnStateIsCurrent() const;
+    void captureDrawnState();
+
+    // The x of the play cursor's centre line for a shown position, or -1 when
+    // the loop has no steps; and the columns its antialiased line can touch.
+    int playCursorX (double shownPosition) const;
+    juce::Rectangle<int> playCursorStrip (int cursorX) const;
+
+    void samplePlayCursor();
+
     bool hasSelection() const noexcept { return selectionStart >= 0 && selectionEnd >= 0; }
     bool isValidNoteIndex (int index) const noexcept;
 
     void drawPianoKeys (juce::Graphics& g, juce::Rectangle<int> area);
     void drawGrid (juce::Graphics& g, juce::Rectangle<int> area);
+
+    DrawnState drawnState;
+    double shownPlayPosition = 0.0;
+    int shownCursorX = -1;
+    bool playCursorSampled = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SequencerComponent)
 };

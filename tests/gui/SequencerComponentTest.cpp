@@ -626,8 +626,10 @@ TEST_F (SequencerTest, PaintedPlayCursorFollowsTheControllableClock)
     double now = 5000.0;
     grid.clock = [&now] { return now; };
 
+    // The cursor moves on the timer's ticks; a paint shows the last tick's.
     const auto cursorPixelYellow = [&] (int x)
     {
+        grid.timerCallback();
         return isYellowish (paintGrid().getPixelAt (x, 310));
     };
 
@@ -642,7 +644,8 @@ TEST_F (SequencerTest, PaintedPlayCursorFollowsTheControllableClock)
     now = 5180.0;
     EXPECT_FALSE (cursorPixelYellow (109));  // 3.6 by now
 
-    now = 5250.0;                           // stands at 2
-    EXPECT_TRUE (cursorPixelYellow (89));
+    now = 5250.0;                           // painting alone does not move it: still 3.6, x = 50 + 72
+    EXPECT_TRUE (isYellowish (paintGrid().getPixelAt (121, 310)));
+    EXPECT_TRUE (cursorPixelYellow (89));   // the next tick: stands at 2
     EXPECT_FALSE (cursorPixelYellow (109));
 }
