@@ -50,25 +50,26 @@ check(imports <= system_libraries, f"imports only system DLLs, also: {sorted(imp
 check(not any("libstdc++" in n or "libgcc" in n or "winpthread" in n for n in imports),
       f"no MinGW runtime DLL is imported: {sorted(imports)}")
 
-# VS_FIXEDFILEINFO follows its signature 0xFEEF04BD; file and product
-# versions are each two 32-bit words of 16-bit parts (major.minor, patch.build).
+# The resource is named VS_VERSION_INFO (in UTF-16); its VS_FIXEDFILEINFO
+# follows with the signature 0xFEEF04BD, then the file version as two 32-bit
+# words of 16-bit parts (major.minor, patch.build). The string table names the
+# file and product versions as text.
 data = open(library, "rb").read()
-at = data.find(struct.pack("<I", 0xFEEF04BD))
-check(at >= 0, "the library has a version resource")
-if at >= 0:
-    _, _, file_ms, file_ls, product_ms, product_ls = struct.unpack_from("<6I", data, at)
+resource = data.find("VS_VERSION_INFO".encode("utf-16-le"))
+check(resource >= 0, "the library has a version resource")
+if resource >= 0:
+    at = data.find(struct.pack("<I", 0xFEEF04BD), resource, resource + 64)
+    check(at >= 0, "the version resource has its fixed part")
+    if at >= 0:
+        file_ms, file_ls = struct.unpack_from("<2I", data, at + 8)
+        file_version = f"{file_ms >> 16}.{file_ms & 0xFFFF}.{file_ls >> 16}"
+        check(file_version == product_version, f"file version {file_version}, expected {product_version}")
 
-    def version(ms, ls):
-        return f"{ms >> 16}.{ms & 0xFFFF}.{ls >> 16}"
-
-    check(version(file_ms, file_ls) == product_version,
-          f"file version {version(file_ms, file_ls)}, expected {product_version}")
-    check(version(product_ms, product_ls) == product_version,
-          f"product version {version(product_ms, product_ls)}, expected {product_version}")
-    # The string table says the same in UTF-16.
-    check(("FileVersion\0\0" + product_version).encode("utf-16-le") in data
-          or ("FileVersion\0" + product_version).encode("utf-16-le") in data,
-          "the version strings name the product version")
+    strings = data[resource:resource + 2048].decode("utf-16-le", errors="replace")
+    for key in ("FileVersion", "ProductVersion"):
+        at = strings.find(key)
+        value = strings[at + len(key):at + len(key) + 16].strip("\0 ").split("\0")[0] if at >= 0 else None
+        check(value == product_version, f"{key} string {value!r}, expected {product_version!r}")
 
 if failures:
     print(f"{len(failures)} check(s) failed")
