@@ -53,10 +53,12 @@ cases = [
     (["state", B, "roundtrip", h.path("missing.bin")], "cannot read state file"),
     (["state", B, "rewind", good_wav], "unknown state mode"),
     (["state", h.path("missing.vst3"), "save", h.path("s.bin")], "no plug-in bundle"),
-    (["snapshot", B, unwritable], "cannot write PNG file"),
-    (["snapshot", B, h.path("s.png"), "--size", "huge"], "bad value for --size"),
-    (["snapshot", B, h.path("s.png"), "--state", h.path("missing.bin")], "cannot read state file"),
-    (["snapshot", B, h.path("s.png"), "--state"], "needs a value"),
+    # Without X11 (the Windows host) every snapshot says so instead.
+    (["snapshot", B, unwritable], "needs an X11 display" if h.on_windows() else "cannot write PNG file"),
+    (["snapshot", B, h.path("s.png"), "--size", "huge"], "needs an X11 display" if h.on_windows() else "bad value for --size"),
+    (["snapshot", B, h.path("s.png"), "--state", h.path("missing.bin")],
+     "needs an X11 display" if h.on_windows() else "cannot read state file"),
+    (["snapshot", B, h.path("s.png"), "--state"], "needs an X11 display" if h.on_windows() else "needs a value"),
     (["dance"], "unknown command"),
 ]
 

@@ -77,12 +77,21 @@ CASES = [
 
 def main():
     tool = sys.argv[1]
+    # A Windows build of the tool runs through wine (the second argument);
+    # it sees absolute file names on wine's Z: drive.
+    runner = sys.argv[2:3]
+
+    def run_tool(target, *arguments):
+        if runner:
+            target = "Z:" + target.replace("/", "\\")
+        return subprocess.run(runner + [tool, target, *arguments], check=False)
+
     failures = 0
     with tempfile.TemporaryDirectory() as folder:
         for name, mode, notes in CASES:
             path = os.path.join(folder, "export.mid")   # the same name every time: each export replaces the last
             arguments = [f"{p}:{s}:{l}:{v}" for p, s, l, v in notes]
-            result = subprocess.run([tool, path, mode] + arguments, check=False)
+            result = run_tool(path, mode, *arguments)
             problems = []
             if result.returncode != 0:
                 problems.append(f"exporter exited with {result.returncode}")
@@ -96,7 +105,7 @@ def main():
             failures += bool(problems)
 
         missing = os.path.join(folder, "no such folder", "x.mid")
-        result = subprocess.run([tool, missing, "main", "60:0:1:100"], check=False)
+        result = run_tool(missing, "main", "60:0:1:100")
         unopened_ok = result.returncode == 1 and not os.path.exists(missing)
         print(f"target that cannot be opened: {'ok' if unopened_ok else 'FAILED'}")
         failures += not unopened_ok
