@@ -197,14 +197,14 @@ for index, (label, data) in enumerate(damaged):
 # declaration and text inside <Notes>, then a broken closing tag), and states
 # built to make a parser recurse, loop or go quadratic.
 
-ISSUE_STATE = base64.b64decode(
+HANGING_STATE = base64.b64decode(
     "VkMyIe4CAAA8P3htbCB2ZXJzaW9uPSIxLjAiIGVuY29kaW5nPSJVVEYtOCI/PiA8U2luZVN5bnRoU3RhdGUgdG90YWxTdGVwcz0iMzIiIGN1cnJlbnZTY2Fs"
     "ZT0iMSIgcm9vdE5vdGU9IjYwIiBtaW5NaWRpTm90ZT0iMzYiIG1heE1pZmlOb3RlPSI1NCIgd2F2ZWZvcm1UeXBlPSIwIiBndHRhY2tUaW1lPSIwLjAwOTk5"
     "OTk5OTc3NjQ4MjU4MiIgZGVjYXlUaW1lPSIwLjEwMDAwMDAwMTQ5MDExNjEiIHN1c3RhaW5MZXZlbD0iMC42OTk5OTk5ODgwNzkwNzEiIHJlbGVhc2VUaW1l"
     "PSIwLjIwMDAwMDAwMjk4MDIzMjIiIHBpdGNoU2hpZnRTZW1pdG9uZXM9IjI0IiBtYXhNaWRpTm90ZT0iMC40MDAwMDAwMDU5NjA0NjQ1IiBpc011dGVkPSIw"
     "Ij48Tm90ZXM+ZTw/eG1sIHZlcnNpb249IjEuMCIgZW5jb2Rpbmc9IlVURi04Ij8+bG9iaXR5PSIxMDAuMCIvPjxOb3RlIG1pZGlOb3RlPSI2MiIgc3RhcnRT"
     "dGVwPSIyLCIgZHVyYXRpb25TdGVwcz0iMSIgdmVsb2NpdHk9IjEwMC4wIi8+PC9Ob3Rlcz48UHJlc2V0cy8+PC9TaW5lU3ludGV0dGg+U2EA")
-h.check(len(ISSUE_STATE) == 531, f"the damaged state decodes to 531 bytes: {len(ISSUE_STATE)}")
+h.check(len(HANGING_STATE) == 531, f"the damaged state decodes to 531 bytes: {len(HANGING_STATE)}")
 
 MEGABYTE = 1 << 20
 DECLARATION = '<?xml version="1.0" encoding="UTF-8"?> '
@@ -256,7 +256,7 @@ def slot_problems(data, index, notes, **expected):
 
 NOTE_70 = {"midiNote": "70", "startStep": "0", "durationSteps": "1", "velocity": "100.0"}
 pathological = [
-    ("the damaged state that hung the framework's parser", ISSUE_STATE, fresh_state_problems),
+    ("the damaged state that hung the framework's parser", HANGING_STATE, fresh_state_problems),
     ("declarations between text inside Notes",
      h.state_blob(megabyte(DECLARATION + ROOT + "<Notes>", "e" + DECLARATION + 'x="1"/>', "</Notes></SineSynthState>")),
      fresh_state_problems),
