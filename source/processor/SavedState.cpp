@@ -159,13 +159,16 @@ void writeNotes (juce::XmlElement& parent, const std::vector<Note>& source)
 {
     auto* list = parent.createNewChildElement ("Notes");
 
-    for (const auto& note : source)
+    // Each note goes to the front, the last one first: appending walks the
+    // whole list every time, which makes saving a long pattern quadratic.
+    for (auto note = source.rbegin(); note != source.rend(); ++note)
     {
-        auto* element = list->createNewChildElement ("Note");
-        element->setAttribute ("midiNote", note.midiNote);
-        element->setAttribute ("startStep", note.startStep);
-        element->setAttribute ("durationSteps", note.durationSteps);
-        element->setAttribute ("velocity", (double) note.velocity);
+        auto element = std::make_unique<juce::XmlElement> ("Note");
+        element->setAttribute ("midiNote", note->midiNote);
+        element->setAttribute ("startStep", note->startStep);
+        element->setAttribute ("durationSteps", note->durationSteps);
+        element->setAttribute ("velocity", (double) note->velocity);
+        list->insertChildElement (element.release(), 0);
     }
 }
 
