@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <functional>
 #include <string>
 
@@ -185,14 +186,14 @@ static const HostileCase hostileCases[] = {
       {
           EXPECT_EQ (p.rootNote, 61);
           EXPECT_GT (p.notes.size(), 25000u);
-          EXPECT_EQ (std::count (p.notes.begin(), p.notes.end(), Note { 70, 3, 1, 100.0f }), (long) p.notes.size());
+          EXPECT_EQ (std::count (p.notes.begin(), p.notes.end(), Note { 70, 3, 1, 100.0f }), (std::ptrdiff_t) p.notes.size());
       } },
     { "HugeNumberOfEmptyElementsAndComments",
       [] { return padToMegabyte ("<S rootNote=\"61\"><Notes>", "<a/><!---->", "</Notes></S>"); },
       [] (const VelmarinoAudioProcessor& p)
       {
           EXPECT_GT (p.notes.size(), 90000u);
-          EXPECT_EQ (std::count (p.notes.begin(), p.notes.end(), Note { 60, 0, 1, 100.0f }), (long) p.notes.size());
+          EXPECT_EQ (std::count (p.notes.begin(), p.notes.end(), Note { 60, 0, 1, 100.0f }), (std::ptrdiff_t) p.notes.size());
       } },
     { "HugeNumberOfPresetsForOneSlot",
       [] { return padToMegabyte ("<S><Presets>", "<Preset index=\"3\" rootNote=\"61\"><Notes><Note/></Notes></Preset>",
