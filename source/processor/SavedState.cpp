@@ -11,6 +11,7 @@
 
 #include "PluginProcessor.h"
 #include "SettingRanges.h"
+#include "StateDocument.h"
 
 #include <cmath>
 #include <cstring>
@@ -24,146 +25,11 @@ namespace
 // every step count times the MIDI file's 240 ticks per step, well inside int.
 constexpr int maxLoadedStep = 1 << 16;
 
-// A stored document may nest elements this deep at most; ours nest five deep
-// (root, Presets, Preset, Notes, Note).
-constexpr int maxElementDepth = 64;
-
-//==============================================================================
-// JUCE's XML parser descends recursively, once per nesting level, and expands
-// entities from an inline DTD recursively too, so a hostile document (100000
-// nested elements, or an entity that names itself) overflows the stack. Before
-// parsing, the text is walked once without recursion; anything this check does
-// not fully understand is refused, so that a document it lets through nests no
-// deeper than it counted. Refused are: a DOCTYPE or other "<!" markup apart
-// from comments and CDATA, entities other than the five named ones, malformed
-// tags, and nesting deeper than maxElementDepth. The plug-in's own documents
-// use none of these.
-bool isSafeToParse (const juce::String& text)
-{
-    const auto startsWith = [] (juce::String::CharPointerType p, const char* prefix)
-    {
-        return p.compareUpTo (juce::CharPointer_ASCII (prefix), (int) std::strlen (prefix)) == 0;
-    };
-    const auto isSpace = [] (juce::juce_wchar c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-    const auto isNameChar = [] (juce::juce_wchar c)
-    {
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
-            || c == '_' || c == '-' || c == ':' || c == '.';
-    };
-    // One of the five named entities starts at p (which points at the '&').
-    const auto startsNamedEntity = [] (juce::String::CharPointerType p)
-    {
-        for (const auto* entity : { "&amp;", "&quot;", "&apos;", "&lt;", "&gt;" })
-            if (p.compareIgnoreCaseUpTo (juce::CharPointer_ASCII (entity), (int) std::strlen (entity)) == 0)
-                return true;
-        return false;
-    };
-    const auto skipPast = [] (juce::String::CharPointerType& p, const char* terminator)
-    {
-        const auto at = p.indexOf (juce::CharPointer_ASCII (terminator));
-        if (at < 0)
-            return false;
-        p += at + (int) std::strlen (terminator);
-        return true;
-    };
-
-    auto p = text.getCharPointer();
-    int depth = 0;
-
-    while (! p.isEmpty())
-    {
-        const auto c = *p;
-
-        if (c == '&')
-        {
-            if (! startsNamedEntity (p))
-                return false;
-            ++p;
-            continue;
-        }
-
-        if (c != '<')
-        {
-            ++p;
-            continue;
-        }
-
-        if (startsWith (p, "<!--"))        { p += 4; if (! skipPast (p, "-->")) return false; continue; }
-        if (startsWith (p, "<?"))          { p += 2; if (! skipPast (p, "?>")) return false; continue; }
-        if (startsWith (p, "<![CDATA["))   { p += 9; if (! skipPast (p, "]]>")) return false; continue; }
-        if (startsWith (p, "<!"))          return false;
-
-        if (startsWith (p, "</"))
-        {
-            if (--depth < 0 || ! skipPast (p, ">"))
-                return false;
-            continue;
-        }
-
-        // A start tag: name, then attributes name="value" (or 'value'), then > or />.
-        ++p;
-        while (isSpace (*p)) ++p;
-        if (! isNameChar (*p))
-            return false;
-        while (isNameChar (*p)) ++p;
-
-        for (;;)
-        {
-            while (isSpace (*p)) ++p;
-
-            if (*p == '>')
-            {
-                ++p;
-                if (++depth > maxElementDepth)
-                    return false;
-                break;
-            }
-
-            if (*p == '/')
-            {
-                ++p;
-                if (*p != '>')
-                    return false;
-                ++p;
-                break;
-            }
-
-            if (! isNameChar (*p))
-                return false;
-            while (isNameChar (*p)) ++p;
-            while (isSpace (*p)) ++p;
-            if (*p != '=')
-                return false;
-            ++p;
-            while (isSpace (*p)) ++p;
-
-            const auto quote = *p;
-            if (quote != '"' && quote != '\'')
-                return false;
-            ++p;
-
-            for (;;)
-            {
-                const auto v = *p;
-                if (v == 0 || v == '<')
-                    return false;
-                if (v == quote)
-                    break;
-                if (v == '&' && ! startsNamedEntity (p))
-                    return false;
-                ++p;
-            }
-            ++p;
-        }
-    }
-
-    return true;
-}
-
 // The document inside JUCE's binary XML wrapper, read as
 // AudioProcessor::getXmlFromBinary reads it (magic number, stored length, the
-// shorter of that length and the bytes present), but parsed only when
-// isSafeToParse lets the text through.
+// shorter of that length and the bytes present), but parsed by our own reader
+// of the subset of XML a saved state is written in: the framework's parser
+// can loop forever on damaged text.
 std::unique_ptr<juce::XmlElement> readDocument (const void* data, int sizeInBytes)
 {
     constexpr juce::uint32 magicXmlNumber = 0x21324356;
@@ -176,20 +42,9 @@ std::unique_ptr<juce::XmlElement> readDocument (const void* data, int sizeInByte
         return {};
 
     // The text ends at the stored length, the end of the block or a zero byte,
-    // whichever comes first. Text that is not valid UTF-8 is refused: JUCE's
-    // string and parser code walks it by characters and would step past the end.
+    // whichever comes first.
     const auto* textStart = static_cast<const char*> (data) + 8;
-    const auto textBytes = (int) ::strnlen (textStart, (size_t) juce::jmin (sizeInBytes - 8, storedLength));
-
-    if (! juce::CharPointer_UTF8::isValidString (textStart, textBytes))
-        return {};
-
-    const auto text = juce::String::fromUTF8 (textStart, textBytes);
-
-    if (! isSafeToParse (text))
-        return {};
-
-    return juce::parseXML (text);
+    return stateDocument::parse (textStart, ::strnlen (textStart, (size_t) juce::jmin (sizeInBytes - 8, storedLength)));
 }
 
 //==============================================================================
@@ -304,13 +159,16 @@ void writeNotes (juce::XmlElement& parent, const std::vector<Note>& source)
 {
     auto* list = parent.createNewChildElement ("Notes");
 
-    for (const auto& note : source)
+    // Each note goes to the front, the last one first: appending walks the
+    // whole list every time, which makes saving a long pattern quadratic.
+    for (auto note = source.rbegin(); note != source.rend(); ++note)
     {
-        auto* element = list->createNewChildElement ("Note");
-        element->setAttribute ("midiNote", note.midiNote);
-        element->setAttribute ("startStep", note.startStep);
-        element->setAttribute ("durationSteps", note.durationSteps);
-        element->setAttribute ("velocity", (double) note.velocity);
+        auto element = std::make_unique<juce::XmlElement> ("Note");
+        element->setAttribute ("midiNote", note->midiNote);
+        element->setAttribute ("startStep", note->startStep);
+        element->setAttribute ("durationSteps", note->durationSteps);
+        element->setAttribute ("velocity", (double) note->velocity);
+        list->insertChildElement (element.release(), 0);
     }
 }
 

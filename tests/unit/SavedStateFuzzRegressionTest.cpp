@@ -1,4 +1,5 @@
-// Inputs the saved-state fuzzer once crashed on, kept so that they stay harmless.
+// Inputs the saved-state fuzzer once crashed or hung on, kept so that they
+// stay harmless.
 
 #include "processor/PluginProcessor.h"
 
@@ -58,6 +59,17 @@ const unsigned char invalidUtf8State[] = {
     0x74, 0x61, 0x74, 0x65, 0x3e, 0x00,
 };
 
+// A damaged copy of a saved state (base64): a second declaration and text
+// inside <Notes>, then a broken closing tag. The framework's parser never
+// returned from it.
+const char* declarationInsideNotesState =
+    "VkMyIe4CAAA8P3htbCB2ZXJzaW9uPSIxLjAiIGVuY29kaW5nPSJVVEYtOCI/PiA8U2luZVN5bnRoU3RhdGUgdG90YWxTdGVwcz0iMzIiIGN1cnJlbnZTY2Fs"
+    "ZT0iMSIgcm9vdE5vdGU9IjYwIiBtaW5NaWRpTm90ZT0iMzYiIG1heE1pZmlOb3RlPSI1NCIgd2F2ZWZvcm1UeXBlPSIwIiBndHRhY2tUaW1lPSIwLjAwOTk5"
+    "OTk5OTc3NjQ4MjU4MiIgZGVjYXlUaW1lPSIwLjEwMDAwMDAwMTQ5MDExNjEiIHN1c3RhaW5MZXZlbD0iMC42OTk5OTk5ODgwNzkwNzEiIHJlbGVhc2VUaW1l"
+    "PSIwLjIwMDAwMDAwMjk4MDIzMjIiIHBpdGNoU2hpZnRTZW1pdG9uZXM9IjI0IiBtYXhNaWRpTm90ZT0iMC40MDAwMDAwMDU5NjA0NjQ1IiBpc011dGVkPSIw"
+    "Ij48Tm90ZXM+ZTw/eG1sIHZlcnNpb249IjEuMCIgZW5jb2Rpbmc9IlVURi04Ij8+bG9iaXR5PSIxMDAuMCIvPjxOb3RlIG1pZGlOb3RlPSI2MiIgc3RhcnRT"
+    "dGVwPSIyLCIgZHVyYXRpb25TdGVwcz0iMSIgdmVsb2NpdHk9IjEwMC4wIi8+PC9Ob3Rlcz48UHJlc2V0cy8+PC9TaW5lU3ludGV0dGg+U2EA";
+
 void expectRefused (const void* data, int size)
 {
     VelmarinoAudioProcessor processor;
@@ -88,6 +100,14 @@ juce::MemoryBlock wrap (const std::string& text)
 TEST (SavedStateFuzzRegression, StateWithInvalidUtf8IsRefused)
 {
     expectRefused (invalidUtf8State, (int) sizeof (invalidUtf8State));
+}
+
+TEST (SavedStateFuzzRegression, DeclarationInsideNotesIsRefusedPromptly)
+{
+    juce::MemoryOutputStream decoded;
+    ASSERT_TRUE (juce::Base64::convertFromBase64 (decoded, declarationInsideNotesState));
+    ASSERT_EQ (decoded.getDataSize(), 531u);
+    expectRefused (decoded.getData(), (int) decoded.getDataSize());
 }
 
 TEST (SavedStateFuzzRegression, TruncatedMultiByteCharactersAreRefused)
