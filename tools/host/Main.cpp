@@ -7,6 +7,10 @@
 
 #include <iostream>
 
+#if JUCE_LINUX || JUCE_BSD
+ #include <csignal>
+#endif
+
 namespace
 {
 constexpr int exitFailure = 1;
@@ -186,6 +190,14 @@ int run (const juce::StringArray& args)
 
 int main (int argc, char* argv[])
 {
+   #if JUCE_LINUX || JUCE_BSD
+    // The plug-in's framework writes to sockets it owns while it shuts down:
+    // its X connection and its message queue, whose reading end it closes
+    // first. A write that finds the other end gone must fail with EPIPE (which
+    // it ignores or reports) rather than end the host silently with SIGPIPE.
+    std::signal (SIGPIPE, SIG_IGN);
+   #endif
+
     juce::StringArray args;
     for (int i = 1; i < argc; ++i)
         args.add (juce::String::fromUTF8 (argv[i]));

@@ -44,10 +44,69 @@ struct DisplayConnection
 // window or image, which are reported.
 int ignoreXError (::Display*, XErrorEvent*) { return 0; }
 
-void runMessageLoopFor (int milliseconds)
+// Runs the framework's message loop while the editor is on screen.
+//
+// The framework (the host's copy and the plug-in's) dispatches X events when
+// its X connection's socket becomes readable. Any Xlib call that waits for a
+// reply, such as the check for finished shared-memory paints, moves whatever
+// events have arrived into Xlib's own queue, and these then wait until more
+// data arrives on the socket. On a bare X server nothing else arrives: no
+// window manager, no pointer. JUCE 8's XEmbedComponent maps the window it
+// gives the plug-in only once it has handled the event announcing the
+// plug-in's window, so a stuck event leaves the editor unpainted (JUCE 7
+// mapped that window unconditionally). Between short slices of the loop, an
+// empty client message to every window of the editor lets each connection
+// that owns one of them wake up and drain its queue.
+class EditorMessageLoop
 {
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
-}
+public:
+    EditorMessageLoop (::Display* d, ::Window w)
+        : display (d), window (w), wakeAtom (XInternAtom (d, "VELMARINO_HOST_WAKE", False)) {}
+
+    void runFor (int milliseconds)
+    {
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
+
+        for (auto now = juce::Time::getMillisecondCounter(); now < end; now = juce::Time::getMillisecondCounter())
+        {
+            wake (window);
+            XFlush (display);
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (juce::jmin (sliceMilliseconds, (int) (end - now)));
+        }
+    }
+
+private:
+    static constexpr int sliceMilliseconds = 20;
+
+    // XSendEvent with an empty mask delivers to the client that created the
+    // window; the framework ignores client messages it does not know.
+    void wake (::Window target)
+    {
+        XEvent event {};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = target;
+        event.xclient.message_type = wakeAtom;
+        event.xclient.format = 32;
+        XSendEvent (display, target, False, NoEventMask, &event);
+
+        ::Window root = 0, parent = 0, *children = nullptr;
+        unsigned int numChildren = 0;
+        if (XQueryTree (display, target, &root, &parent, &children, &numChildren) == 0)
+            return;
+
+        for (unsigned int i = 0; i < numChildren; ++i)
+            wake (children[i]);
+
+        if (children != nullptr)
+            XFree (children);
+    }
+
+    ::Display* display;
+    ::Window window;
+    ::Atom wakeAtom;
+
+    JUCE_DECLARE_NON_COPYABLE (EditorMessageLoop)
+};
 
 // Reads the window's pixels (its children included) from the X server.
 juce::Image grabWindow (::Display* display, ::Window window, int width, int height)
@@ -87,7 +146,7 @@ juce::Image grabWindow (::Display* display, ::Window window, int width, int heig
     return result;
 }
 
-bool clickAt (::Display* display, ::Window window, int x, int y)
+bool clickAt (::Display* display, ::Window window, EditorMessageLoop& loop, int x, int y)
 {
    #if VELMARINO_HOST_HAS_XTEST
     int eventBase = 0, errorBase = 0, major = 0, minor = 0;
@@ -100,15 +159,15 @@ bool clickAt (::Display* display, ::Window window, int x, int y)
 
     XTestFakeMotionEvent (display, -1, rootX, rootY, CurrentTime);
     XSync (display, False);
-    runMessageLoopFor (100);
+    loop.runFor (100);
     XTestFakeButtonEvent (display, 1, True, CurrentTime);
     XSync (display, False);
-    runMessageLoopFor (50);
+    loop.runFor (50);
     XTestFakeButtonEvent (display, 1, False, CurrentTime);
     XSync (display, False);
     return true;
    #else
-    juce::ignoreUnused (display, window, x, y);
+    juce::ignoreUnused (display, window, loop, x, y);
     return false;
    #endif
 }
@@ -177,20 +236,22 @@ int runSnapshotCommand (const juce::StringArray& args)
     editor->setTopLeftPosition (0, 0);
     editor->addToDesktop (juce::ComponentPeer::windowIsTemporary);
     editor->setVisible (true);
-    runMessageLoopFor (1500);
 
     auto* peer = editor->getPeer();
     if (peer == nullptr)
         fail ("the editor window could not be shown");
     const auto window = (::Window) (juce::pointer_sized_uint) peer->getNativeHandle();
 
+    EditorMessageLoop loop (connection.display, window);
+    loop.runFor (1500);
+
     if (large && editor->getWidth() == compactWidth)
     {
-        if (clickAt (connection.display, window, editor->getWidth() - 18, 82))
+        if (clickAt (connection.display, window, loop, editor->getWidth() - 18, 82))
         {
             for (int waited = 0; waited < 2000 && editor->getWidth() != largeWidth; waited += 100)
-                runMessageLoopFor (100);
-            runMessageLoopFor (500);
+                loop.runFor (100);
+            loop.runFor (500);
         }
     }
 
@@ -198,7 +259,7 @@ int runSnapshotCommand (const juce::StringArray& args)
 
     // The editor takes its embedded window and its own window down itself.
     editor.reset();
-    runMessageLoopFor (50);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
 
     juce::PNGImageFormat png;
     if (! png.writeImageToStream (image, *out))
