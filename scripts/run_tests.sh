@@ -15,12 +15,9 @@ cmake --build "$build_dir"
 
 # The GUI tests and the window snapshots need an X display.
 if [ -z "${DISPLAY:-}" ]; then
-    display=":$((90 + RANDOM % 100))"
-    Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-    xvfb_pid=$!
+    source scripts/xvfb.sh
+    start_private_xvfb
     trap 'kill $xvfb_pid 2>/dev/null || true' EXIT
-    export DISPLAY=$display
-    sleep 1
 fi
 
 ctest --test-dir "$build_dir" --output-on-failure -j2

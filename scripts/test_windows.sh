@@ -23,12 +23,9 @@ trap 'scripts/wine_stop.sh' EXIT
 
 # Wine draws windows through X: the GUI tests need a display.
 if [ -z "${DISPLAY:-}" ]; then
-    display=":$((200 + RANDOM % 100))"
-    Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-    xvfb_pid=$!
+    source scripts/xvfb.sh
+    start_private_xvfb
     trap 'scripts/wine_stop.sh; kill $xvfb_pid 2>/dev/null || true' EXIT
-    export DISPLAY=$display
-    sleep 1
 fi
 
 # Make the prefix once, before tests start in parallel.
