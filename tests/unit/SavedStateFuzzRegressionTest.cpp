@@ -2,6 +2,7 @@
 // stay harmless.
 
 #include "processor/PluginProcessor.h"
+#include "support/StateBlocks.h"
 
 #include <gtest/gtest.h>
 
@@ -83,18 +84,6 @@ void expectRefused (const void* data, int size)
     EXPECT_EQ (processor.totalSteps, 48);
     EXPECT_EQ (processor.rootNote, 65);
 }
-
-juce::MemoryBlock wrap (const std::string& text)
-{
-    juce::MemoryBlock block;
-    juce::MemoryOutputStream out (block, false);
-    out.writeInt (0x21324356);
-    out.writeInt ((int) text.size());
-    out.write (text.data(), text.size());
-    out.writeByte (0);
-    out.flush();
-    return block;
-}
 } // namespace
 
 TEST (SavedStateFuzzRegression, StateWithInvalidUtf8IsRefused)
@@ -116,12 +105,12 @@ TEST (SavedStateFuzzRegression, TruncatedMultiByteCharactersAreRefused)
                                     std::string ("<S rootNote=\"61\" x=\"\xe2\xe2\xe2\"><Notes/></S>"),
                                     std::string ("<S rootNote=\"61\"><!--\xf0\x9f--><Notes/></S>") })
     {
-        const auto block = wrap (text);
+        const auto block = wrapDocument (text);
         expectRefused (block.getData(), (int) block.getSize());
     }
 
     // Valid multi-byte text is read.
-    const auto block = wrap ("<S rootNote=\"61\" name=\"M\xc3\xbcnchen \xe2\x99\xaa\"><Notes/></S>");
+    const auto block = wrapDocument ("<S rootNote=\"61\" name=\"M\xc3\xbcnchen \xe2\x99\xaa\"><Notes/></S>");
     VelmarinoAudioProcessor processor;
     processor.setStateInformation (block.getData(), (int) block.getSize());
     EXPECT_EQ (processor.rootNote, 61);

@@ -3,6 +3,7 @@
 // may keep setStateInformation busy (CTest's timeout fails a hang).
 
 #include "processor/PluginProcessor.h"
+#include "support/StateBlocks.h"
 
 #include <gtest/gtest.h>
 
@@ -31,18 +32,6 @@ std::string repeat (const std::string& piece, int count)
     for (int i = 0; i < count; ++i)
         result += piece;
     return result;
-}
-
-juce::MemoryBlock wrap (const std::string& text)
-{
-    juce::MemoryBlock block;
-    juce::MemoryOutputStream out (block, false);
-    out.writeInt (0x21324356);
-    out.writeInt ((int) text.size());
-    out.write (text.data(), text.size());
-    out.writeByte (0);
-    out.flush();
-    return block;
 }
 
 const std::string declaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?> ";
@@ -110,7 +99,7 @@ TEST_P (SavedStateHostileInput, IsRefusedOrReadWithFallbacks)
     prepare (processor);
     const auto before = stateOf (processor);
 
-    const auto block = wrap (text);
+    const auto block = wrapDocument (text);
     processor.setStateInformation (block.getData(), (int) block.getSize());
 
     if (GetParam().check == nullptr)

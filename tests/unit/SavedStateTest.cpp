@@ -2,6 +2,7 @@
 // how reading treats missing, malformed, out-of-range and hostile data.
 
 #include "processor/PluginProcessor.h"
+#include "support/StateBlocks.h"
 
 #include <gtest/gtest.h>
 
@@ -24,19 +25,6 @@ juce::MemoryBlock saveState (VelmarinoAudioProcessor& processor)
 void loadState (VelmarinoAudioProcessor& processor, const juce::MemoryBlock& block)
 {
     processor.setStateInformation (block.getData(), (int) block.getSize());
-}
-
-// The binary wrapper around a document text: magic, length, text, zero byte.
-juce::MemoryBlock wrapDocument (const std::string& text, juce::uint32 magic = 0x21324356)
-{
-    juce::MemoryBlock block;
-    juce::MemoryOutputStream out (block, false);
-    out.writeInt ((int) magic);
-    out.writeInt ((int) text.size());
-    out.write (text.data(), text.size());
-    out.writeByte (0);
-    out.flush();
-    return block;
 }
 
 std::string textOf (const juce::MemoryBlock& block)
