@@ -49,12 +49,13 @@ def on_windows():
     return bool(HOST_RUNNER)
 
 
-def run(*args, expect_ok=True):
-    """Runs the host; returns (returncode, stdout, stderr)."""
+def run(*args, expect_ok=True, timeout=300):
+    """Runs the host; returns (returncode, stdout, stderr). A run longer than
+    timeout seconds raises subprocess.TimeoutExpired."""
     command = [HOST, *[host_argument(a) for a in args]]
     if HOST_RUNNER:
         command.insert(0, HOST_RUNNER)
-    proc = subprocess.run(command, capture_output=True, text=True, timeout=300)
+    proc = subprocess.run(command, capture_output=True, text=True, timeout=timeout)
     if expect_ok and proc.returncode != 0:
         raise AssertionError(f"host {' '.join(map(str, args))} failed ({proc.returncode}): {proc.stderr.strip()}")
     return proc.returncode, proc.stdout, proc.stderr

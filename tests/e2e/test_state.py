@@ -154,11 +154,9 @@ PROMPT_SECONDS = 60
 def run_promptly(*args):
     """Runs the host like h.run, but a run longer than PROMPT_SECONDS fails."""
     try:
-        proc = subprocess.run([h.HOST, *[str(a) for a in args]], capture_output=True, text=True,
-                              timeout=PROMPT_SECONDS)
+        return h.run(*args, expect_ok=False, timeout=PROMPT_SECONDS)
     except subprocess.TimeoutExpired:
         return None, "", f"still running after {PROMPT_SECONDS} s"
-    return proc.returncode, proc.stdout, proc.stderr
 
 
 def check_restore(index, label, data, check_document=fresh_state_problems):
