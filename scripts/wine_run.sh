@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Runs a Windows program under wine64 (Debian keeps it in /usr/lib/wine) in the project's private, throw-away
-# wine prefix (VELMARINO_WINEPREFIX, default /tmp/velmarino-wine-$UID). The
-# prefix is made on first use; scripts/wine_stop.sh ends its wineserver.
+# Runs a Windows program under wine64 (Debian keeps it in /usr/lib/wine) in
+# the project's private, throw-away wine prefix (VELMARINO_WINEPREFIX, default
+# /tmp/velmarino-wine-$UID). The prefix is made on first use;
+# scripts/wine_stop.sh ends its wineserver and removes it.
 set -euo pipefail
 
 export WINEPREFIX=${VELMARINO_WINEPREFIX:-/tmp/velmarino-wine-$(id -u)}
