@@ -9,6 +9,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+scripts/install_dependencies.sh windows
+
 build_dir=${VELMARINO_WIN_BUILD_DIR:-build-win}
 reference=${VELMARINO_REFERENCE_BUILD:-build}
 reference_host="$reference/tools/VelmarinoHost_artefacts/Release/VelmarinoHost"

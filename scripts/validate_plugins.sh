@@ -7,6 +7,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+# xvfb-run and the libraries the validators load come with the build's packages.
+scripts/install_dependencies.sh
+
 tools=$(cd "${VELMARINO_VALIDATORS:-../shared/tools}" && pwd)
 export VELMARINO_VST3_VALIDATOR="$tools/vst3-validator"
 [ "$#" -gt 0 ] || set -- build

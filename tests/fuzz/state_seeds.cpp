@@ -4,18 +4,12 @@
 // state with a trailer that names the operation (see FuzzInput.h).
 
 #include "FuzzInput.h"
+#include "support/StateBlocks.h"
 
 #include <cstdio>
 
 namespace
 {
-juce::MemoryBlock stateOf (VelmarinoAudioProcessor& processor)
-{
-    juce::MemoryBlock block;
-    processor.getStateInformation (block);
-    return block;
-}
-
 // An instance whose settings all differ from the defaults, with main and bass
 // notes, and with every slot filled (slot 5 with an empty pattern).
 void fillEverything (VelmarinoAudioProcessor& p)
@@ -74,11 +68,11 @@ int main (int argc, char* argv[])
     };
 
     VelmarinoAudioProcessor fresh;
-    write ("state_fresh", stateOf (fresh));
+    write ("state_fresh", savedState (fresh));
 
     VelmarinoAudioProcessor everything;
     fillEverything (everything);
-    const auto full = stateOf (everything);
+    const auto full = savedState (everything);
     write ("state_all_slots", full);
 
     VelmarinoAudioProcessor someSlots;
@@ -86,7 +80,7 @@ int main (int argc, char* argv[])
     for (int slot : { 1, 2, 4, 6 })
         someSlots.presets[(size_t) slot] = Preset();
     someSlots.notes.clear();
-    write ("state_some_slots_no_notes", stateOf (someSlots));
+    write ("state_some_slots_no_notes", savedState (someSlots));
 
     const auto& table = fuzzInput::operations();
     for (int index = 0; index < (int) table.size(); ++index)
@@ -102,7 +96,7 @@ int main (int argc, char* argv[])
         std::vector<std::uint8_t> trailer;
         fuzzInput::appendChoice (trailer, fuzzInput::operationIndex ("loadPreset"), 0);
         fuzzInput::appendChoice (trailer, slot, -1);
-        write ("load_slot_" + juce::String (slot), slot == 2 ? stateOf (someSlots) : full, trailer);
+        write ("load_slot_" + juce::String (slot), slot == 2 ? savedState (someSlots) : full, trailer);
     }
 
     std::printf ("%d seeds written to %s\n", count, folder.getFullPathName().toRawUTF8());

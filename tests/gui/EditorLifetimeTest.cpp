@@ -3,6 +3,7 @@
 // rule applied by the first opening.
 
 #include "EditorTestSupport.h"
+#include "support/StateBlocks.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -56,13 +57,6 @@ using namespace editor_test;
 
 namespace
 {
-juce::MemoryBlock stateOf (VelmarinoAudioProcessor& p)
-{
-    juce::MemoryBlock state;
-    p.getStateInformation (state);
-    return state;
-}
-
 // Opens the window, uses it a little the way a host does (layout, a paint,
 // some timer ticks) without touching a control, and closes it again.
 void openUseAndClose (VelmarinoAudioProcessor& p)
@@ -103,7 +97,7 @@ TEST_F (EditorLifetime, FiftyOpeningsLeakNothingAndChangeNothing)
     // The first opening applies the volume rule (0.2 is raised to 0.4).
     openUseAndClose (p);
     EXPECT_FLOAT_EQ (p.volumeLevel, 0.4f);
-    const auto stateAfterFirst = stateOf (p);
+    const auto stateAfterFirst = savedState (p);
 
     // The framework fills its caches (fonts, glyphs, the logo in the image
     // cache, the shared look-and-feel) during the first openings; in this
@@ -125,7 +119,7 @@ TEST_F (EditorLifetime, FiftyOpeningsLeakNothingAndChangeNothing)
     // may not leave even one block each.
     EXPECT_LT (blocksAfter - blocksBefore, 50) << "blocks still alive after 50 more openings";
 
-    EXPECT_EQ (stateOf (p), stateAfterFirst);
+    EXPECT_EQ (savedState (p), stateAfterFirst);
     EXPECT_EQ (p.notes, notes);
     EXPECT_EQ (p.undoStack.size(), undoDepth);
     EXPECT_TRUE (p.redoStack.empty());

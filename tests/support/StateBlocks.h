@@ -1,8 +1,8 @@
 #pragma once
 
-// Saved-state blocks built by hand for the state tests.
+// Saved-state blocks for the state tests: saved by a processor, or built by hand.
 
-#include <juce_core/juce_core.h>
+#include <juce_audio_processors/juce_audio_processors.h>
 
 #include <string>
 
@@ -17,4 +17,18 @@ inline juce::MemoryBlock wrapDocument (const std::string& text, juce::uint32 mag
     out.writeByte (0);
     out.flush();
     return block;
+}
+
+// The state a processor saves for the host.
+inline juce::MemoryBlock savedState (juce::AudioProcessor& processor)
+{
+    juce::MemoryBlock block;
+    processor.getStateInformation (block);
+    return block;
+}
+
+// The document text inside a wrapped block (without its zero byte).
+inline std::string documentTextOf (const juce::MemoryBlock& block)
+{
+    return std::string (static_cast<const char*> (block.getData()) + 8, block.getSize() - 9);
 }

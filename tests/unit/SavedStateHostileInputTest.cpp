@@ -41,9 +41,7 @@ std::string savedText()
 {
     VelmarinoAudioProcessor processor;
     processor.presets[1].hasData = true;
-    juce::MemoryBlock block;
-    processor.getStateInformation (block);
-    return std::string (static_cast<const char*> (block.getData()) + 8, block.getSize() - 9);
+    return documentTextOf (savedState (processor));
 }
 
 // A saved state's text with `insert` after every '>'.
@@ -80,12 +78,6 @@ void prepare (VelmarinoAudioProcessor& processor)
     processor.publishPattern();
 }
 
-juce::MemoryBlock stateOf (VelmarinoAudioProcessor& processor)
-{
-    juce::MemoryBlock block;
-    processor.getStateInformation (block);
-    return block;
-}
 } // namespace
 
 class SavedStateHostileInput : public ::testing::TestWithParam<HostileCase> {};
@@ -97,13 +89,13 @@ TEST_P (SavedStateHostileInput, IsRefusedOrReadWithFallbacks)
 
     VelmarinoAudioProcessor processor;
     prepare (processor);
-    const auto before = stateOf (processor);
+    const auto before = savedState (processor);
 
     const auto block = wrapDocument (text);
     processor.setStateInformation (block.getData(), (int) block.getSize());
 
     if (GetParam().check == nullptr)
-        EXPECT_EQ (stateOf (processor), before);
+        EXPECT_EQ (savedState (processor), before);
     else
         GetParam().check (processor);
 }

@@ -15,21 +15,9 @@
 
 namespace
 {
-juce::MemoryBlock saveState (VelmarinoAudioProcessor& processor)
-{
-    juce::MemoryBlock block;
-    processor.getStateInformation (block);
-    return block;
-}
-
 void loadState (VelmarinoAudioProcessor& processor, const juce::MemoryBlock& block)
 {
     processor.setStateInformation (block.getData(), (int) block.getSize());
-}
-
-std::string textOf (const juce::MemoryBlock& block)
-{
-    return std::string (static_cast<const char*> (block.getData()) + 8, block.getSize() - 9);
 }
 
 bool sameBits (float a, float b)
@@ -137,7 +125,7 @@ struct PlayingHead : juce::AudioPlayHead
 TEST (SavedStateLayout, FreshInstanceIsWrappedSingleLineXmlWithRootAttributesInOrder)
 {
     VelmarinoAudioProcessor processor;
-    const auto block = saveState (processor);
+    const auto block = savedState (processor);
     const auto* bytes = static_cast<const juce::uint8*> (block.getData());
 
     ASSERT_GT (block.getSize(), 9u);
@@ -148,7 +136,7 @@ TEST (SavedStateLayout, FreshInstanceIsWrappedSingleLineXmlWithRootAttributesInO
     EXPECT_EQ (storedLength, block.getSize() - 9);
     EXPECT_EQ (bytes[block.getSize() - 1], 0);
 
-    const auto text = textOf (block);
+    const auto text = documentTextOf (block);
     EXPECT_EQ (text.find ('\0'), std::string::npos);
     EXPECT_EQ (text.find ('\n'), std::string::npos);
     EXPECT_EQ (text.rfind ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>", 0), 0u) << text;
@@ -194,7 +182,7 @@ TEST (SavedStateLayout, SavingReplacesTheBlocksOldContents)
     VelmarinoAudioProcessor processor;
     juce::MemoryBlock block (100000, true);
     processor.getStateInformation (block);
-    EXPECT_EQ (block.getSize(), saveState (processor).getSize());
+    EXPECT_EQ (block.getSize(), savedState (processor).getSize());
 }
 
 TEST (SavedStateLayout, FilledSlotsAreWrittenInSlotOrderWithTheirOwnAttributeOrder)
@@ -204,7 +192,7 @@ TEST (SavedStateLayout, FilledSlotsAreWrittenInSlotOrderWithTheirOwnAttributeOrd
     processor.presets[1].hasData = true;
     processor.presets[1].notes = { { 33, 2, 3, 100.0f } };
 
-    const auto text = textOf (saveState (processor));
+    const auto text = documentTextOf (savedState (processor));
     const std::regex presetTag ("<Preset ([^>]*)>");
     std::vector<std::string> tags;
     for (auto it = std::sregex_iterator (text.begin(), text.end(), presetTag); it != std::sregex_iterator(); ++it)
@@ -258,7 +246,7 @@ TEST (SavedStateRoundTrip, SecondInstanceGetsEverySettingNotesAndSlotsBack)
 
     VelmarinoAudioProcessor target;
     target.pushUndo();
-    loadState (target, saveState (source));
+    loadState (target, savedState (source));
 
     expectSame (Snapshot (source), Snapshot (target));
     EXPECT_EQ (target.undoStack.size(), 1u);   // the history is left alone
@@ -267,9 +255,9 @@ TEST (SavedStateRoundTrip, SecondInstanceGetsEverySettingNotesAndSlotsBack)
 TEST (SavedStateRoundTrip, FreshInstanceRoundTripsExactly)
 {
     VelmarinoAudioProcessor source, target;
-    loadState (target, saveState (source));
+    loadState (target, savedState (source));
     expectSame (Snapshot (source), Snapshot (target));
-    EXPECT_EQ (saveState (source), saveState (target));
+    EXPECT_EQ (savedState (source), savedState (target));
 }
 
 TEST (SavedStateRoundTrip, RestoredSettingsReachTheVoicesAndThePatternReachesPlayback)
@@ -281,7 +269,7 @@ TEST (SavedStateRoundTrip, RestoredSettingsReachTheVoicesAndThePatternReachesPla
     VelmarinoAudioProcessor target;
     target.notes.clear();
     target.publishPattern();
-    loadState (target, saveState (source));
+    loadState (target, savedState (source));
 
     PlayingHead head;
     target.setPlayHead (&head);
@@ -316,7 +304,7 @@ TEST (SavedStateRoundTrip, RestoreLeavesTheSoundingPatternNotesAlone)
 
     VelmarinoAudioProcessor other;
     other.notes = { { 40, 10, 1, 100.0f } };
-    loadState (processor, saveState (other));
+    loadState (processor, savedState (other));
     EXPECT_TRUE (processor.activeNotes.contains (72));
 
     // The next block neither silences nor forgets the note (no silence request).

@@ -3,6 +3,7 @@
 
 #include "processor/PluginProcessor.h"
 #include "processor/StateDocument.h"
+#include "support/StateBlocks.h"
 
 #include <gtest/gtest.h>
 
@@ -44,9 +45,7 @@ std::string savedStateText()
     processor.presets[2].hasData = true;
     processor.presets[6].hasData = true;
     processor.presets[6].notes = { { 30, 1, 2, 100.0f }, { 70, 5, 1, 64.5f } };
-    juce::MemoryBlock block;
-    processor.getStateInformation (block);
-    return std::string (static_cast<const char*> (block.getData()) + 8, block.getSize() - 9);
+    return documentTextOf (savedState (processor));
 }
 
 struct TextCase
