@@ -25,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include <dirent.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -81,12 +82,32 @@ double otherProcessCpuSeconds (int pid)
     return (double) (fields[11].getLargeIntValue() + fields[12].getLargeIntValue()) / (double) sysconf (_SC_CLK_TCK);
 }
 
-// The X server that serves DISPLAY, found by its display argument.
+// The X server that serves DISPLAY: the process holding the display's
+// listening socket. (A server started with -displayfd chose its own number,
+// so it can be told by neither its arguments nor a lock file.)
 int findXServerPid()
 {
     const auto display = juce::SystemStats::getEnvironmentVariable ("DISPLAY", {});
-    const auto wanted = ":" + display.fromFirstOccurrenceOf (":", false, false).upToFirstOccurrenceOf (".", false, false);
+    const auto socketPath = "/tmp/.X11-unix/X"
+                          + display.fromFirstOccurrenceOf (":", false, false).upToFirstOccurrenceOf (".", false, false);
 
+    // /proc/net/unix: "Num RefCount Protocol Flags Type St Inode Path"; the
+    // flag 00010000 marks a listening socket, "@" an abstract name.
+    juce::StringArray listeningSockets;
+
+    for (const auto& line : juce::StringArray::fromLines (juce::String (readProcFile ("/proc/net/unix"))))
+    {
+        auto fields = juce::StringArray::fromTokens (line, " ", {});
+        fields.removeEmptyStrings();
+
+        if (fields.size() >= 8 && fields[3] == "00010000" && fields[7].trimCharactersAtStart ("@") == socketPath)
+            listeningSockets.add ("socket:[" + fields[6] + "]");
+    }
+
+    if (listeningSockets.isEmpty())
+        return -1;
+
+    // The file descriptors under /proc/<pid>/fd are links to what they hold.
     for (const auto& entry : juce::File ("/proc").findChildFiles (juce::File::findDirectories, false))
     {
         const auto pid = entry.getFileName().getIntValue();
@@ -94,21 +115,20 @@ int findXServerPid()
         if (pid <= 0)
             continue;
 
-        // The command line's arguments are separated by NUL characters.
-        const auto raw = readProcFile (entry.getFullPathName() + "/cmdline");
-        juce::StringArray args;
+        const auto fdFolder = entry.getChildFile ("fd").getFullPathName();
+        std::unique_ptr<DIR, int (*) (DIR*)> fds (opendir (fdFolder.toRawUTF8()), closedir);
 
-        for (size_t start = 0; start < raw.size();)
+        if (fds == nullptr)
+            continue;
+
+        while (const auto* fd = readdir (fds.get()))
         {
-            const auto end = std::min (raw.find ('\0', start), raw.size());
-            args.add (juce::String (raw.substr (start, end - start)));
-            start = end + 1;
+            char target[64] {};
+            const auto link = fdFolder + "/" + fd->d_name;
+
+            if (readlink (link.toRawUTF8(), target, sizeof (target) - 1) > 0 && listeningSockets.contains (target))
+                return pid;
         }
-
-        const auto program = args[0].fromLastOccurrenceOf ("/", false, false);
-
-        if ((program == "Xvfb" || program == "Xorg" || program == "X") && args.contains (wanted))
-            return pid;
     }
 
     return -1;

@@ -39,6 +39,21 @@ constexpr float baseCellSize = 20.0f;
 constexpr float minRowHeight = 7.0f;
 constexpr float playCursorThickness = 2.5f;
 
+// The play cursor's line: playCursorThickness wide, centred on the middle of
+// column cursorX, so it covers two columns and a quarter of the one on either
+// side. It is filled as a rectangle, which costs a tenth of the same line
+// stroked as a path (a full edge table per frame). The outer edges are placed
+// where the rectangle filler shades those quarter columns just as the path
+// filler shades a stroked line's (level 62 of 255), so the pixels are the
+// same to the bit.
+juce::Rectangle<float> playCursorLine (int cursorX, float top, float bottom) noexcept
+{
+    constexpr float edgeColumnLevel = 62.0f;
+    const auto left = (float) (cursorX - 2) + (255.0f - edgeColumnLevel) / 256.0f;
+    const auto right = (float) (cursorX + 1) + edgeColumnLevel / 256.0f;
+    return juce::Rectangle<float>::leftTopRightBottom (left, top, right, bottom);
+}
+
 float clampZoom (float z) noexcept
 {
     return z < minZoom ? minZoom : std::min (z, maxZoom);
@@ -68,6 +83,23 @@ juce::Range<int> rowsTouching (int y0, int y1, int originY, float rowHeight) noe
     const auto last = (int) std::ceil ((float) (y1 - originY) / rowHeight) + 1;
     return { juce::jlimit (0, SequencerComponent::numRows - 1, first),
              juce::jlimit (0, SequencerComponent::numRows - 1, last) };
+}
+
+// A one-pixel outline along the inside of an area with whole-pixel edges:
+// the same pixels as Graphics::drawRect, as four plain fills instead of a
+// rectangle list turned into an edge table.
+void drawOutline (juce::Graphics& g, juce::Rectangle<int> area)
+{
+    if (area.getWidth() < 2 || area.getHeight() < 2)
+    {
+        g.drawRect (area.toFloat(), 1.0f);
+        return;
+    }
+
+    g.fillRect (area.getX(), area.getY(), area.getWidth(), 1);
+    g.fillRect (area.getX(), area.getBottom() - 1, area.getWidth(), 1);
+    g.fillRect (area.getX(), area.getY() + 1, 1, area.getHeight() - 2);
+    g.fillRect (area.getRight() - 1, area.getY() + 1, 1, area.getHeight() - 2);
 }
 } // namespace
 
@@ -712,7 +744,7 @@ void SequencerComponent::drawGrid (juce::Graphics& g, juce::Rectangle<int> area)
         g.fillRect (nx, ny, nw, noteHeight);
 
         g.setColour (colours::noteOutline);
-        g.drawRect (juce::Rectangle<float> ((float) nx, (float) ny, (float) nw, (float) noteHeight), 1.0f);
+        drawOutline (g, { nx, ny, nw, noteHeight });
 
         if (! isBeingLengthened)
         {
@@ -727,8 +759,15 @@ void SequencerComponent::drawGrid (juce::Graphics& g, juce::Rectangle<int> area)
 
     if (cursorX >= 0)
     {
-        const auto cx = (float) cursorX;
         g.setColour (colours::playCursor);
-        g.drawLine (cx, top, cx, bottom, playCursorThickness);
+        const auto line = playCursorLine (cursorX, top, bottom);
+
+        // Where the clip cuts through the line, JUCE 7's path filler shades
+        // the cut column lighter than the rectangle filler would; there the
+        // line is stroked, so that a paint of any region shows the same pixels.
+        if (clip.getX() <= (int) line.getX() && (int) std::ceil (line.getRight()) <= clip.getRight())
+            g.fillRect (line);
+        else
+            g.drawLine ((float) cursorX, top, (float) cursorX, bottom, playCursorThickness);
     }
 }
