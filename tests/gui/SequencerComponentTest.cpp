@@ -7,6 +7,8 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
 #include <vector>
 
 namespace
@@ -545,6 +547,66 @@ TEST_F (SequencerTest, PaintsThePlayCursorAtThePublishedPosition)
     EXPECT_FALSE (isYellowish (image.getPixelAt (214, 310)));
     EXPECT_FALSE (isYellowish (image.getPixelAt (205, 310)));
     EXPECT_TRUE (isYellowish (image.getPixelAt (209, grid.getHeight() - 1)));
+}
+
+// The cursor is filled as a rectangle, not stroked: its pixels must still be
+// those of a 2.5-pixel line stroked over the grid, also where a clip (the
+// viewport's edge, a repainted strip) or the grid's own edge cuts through it.
+TEST_F (SequencerTest, PlayCursorShowsTheSamePixelsAsAStrokedLine)
+{
+    processor.currentScale = 1;
+    addNote (60, 12, 3);
+    addNote (60, 31, 1);
+
+    const auto showCursorAt = [this] (double position)
+    {
+        processor.currentStepPosition = position;
+        grid.timerCallback();
+    };
+
+    const auto paintWithin = [this] (juce::Image& image, juce::Rectangle<int> clip, std::function<void (juce::Graphics&)> draw)
+    {
+        juce::Graphics g (image);
+        g.reduceClipRegion (clip);
+        draw (g);
+    };
+
+    struct Case { double position; int clipLeft, clipRight; };   // the clip's edges, relative to the cursor's x
+    const Case cases[] = { { 8.0, -6, 6 }, { 13.37, -6, 6 }, { 13.37, -6, 1 }, { 13.37, -1, 6 }, { 13.37, 0, 1 },
+                           { 0.0, -6, 6 }, { 31.99, -6, 6 }, { 31.99, -6, 0 } };
+
+    for (const auto& c : cases)
+    {
+        const auto gridWidth = grid.getWidth() - SequencerComponent::keyboardWidth;
+        const auto cursorX = SequencerComponent::keyboardWidth + (int) std::round (c.position / 32.0 * gridWidth);
+        const auto clip = juce::Rectangle<int>::leftTopRightBottom (cursorX + c.clipLeft, 0, cursorX + c.clipRight, grid.getHeight())
+                              .getIntersection (grid.getLocalBounds());
+        SCOPED_TRACE ("position " + juce::String (c.position) + ", clip " + clip.toString());
+
+        // The grid with its cursor far away: what lies under the cursor.
+        showCursorAt (std::fmod (c.position + 16.0, 32.0));
+        const auto under = paintGrid();
+
+        auto shown = under.createCopy();
+        showCursorAt (c.position);
+        paintWithin (shown, clip, [this] (juce::Graphics& g) { grid.paint (g); });
+
+        auto stroked = under.createCopy();
+        paintWithin (stroked, clip, [&] (juce::Graphics& g)
+        {
+            g.setColour (juce::Colour (0xE6FFFF00));
+            g.drawLine ((float) cursorX, 0.0f, (float) cursorX, (float) grid.getHeight(), 2.5f);
+        });
+
+        int mismatches = 0;
+        for (int y = 0; y < shown.getHeight(); ++y)
+            for (int x = std::max (0, cursorX - 4); x < std::min (shown.getWidth(), cursorX + 4); ++x)
+                if (shown.getPixelAt (x, y) != stroked.getPixelAt (x, y))
+                    ++mismatches;
+
+        EXPECT_EQ (mismatches, 0);
+        EXPECT_TRUE (clip.isEmpty() || isYellowish (shown.getPixelAt (juce::jlimit (clip.getX(), clip.getRight() - 1, cursorX), 300)));
+    }
 }
 
 TEST_F (SequencerTest, ClippedPaintingMatchesTheFullPaintInsideTheClip)
