@@ -39,9 +39,9 @@ constexpr float baseCellSize = 20.0f;
 constexpr float minRowHeight = 7.0f;
 constexpr float playCursorThickness = 2.5f;
 
-// The play cursor's line: playCursorThickness wide, centred on the middle of
-// column cursorX, so it covers two columns and a quarter of the one on either
-// side. It is filled as a rectangle, which costs a tenth of the same line
+// The play cursor's line: playCursorThickness wide, centred on x = cursorX
+// (the left edge of column cursorX), so it covers the columns cursorX - 1 and
+// cursorX and a quarter of the one on either side. It is filled as a rectangle, which costs a tenth of the same line
 // stroked as a path (a full edge table per frame). The outer edges are placed
 // where the rectangle filler shades those quarter columns just as the path
 // filler shades a stroked line's (level 62 of 255), so the pixels are the
@@ -380,9 +380,9 @@ void SequencerComponent::timerCallback()
     const auto previousCursorX = playCursorSampled ? shownCursorX : -1;
     samplePlayCursor();
 
-    if (! drawnStateIsCurrent())
+    if (! isCurrent (drawnState))
     {
-        captureDrawnState();
+        drawnState = currentDrawnState();
         repaint();
         return;
     }
@@ -408,29 +408,9 @@ void SequencerComponent::timerCallback()
         repaint (reached);
 }
 
-bool SequencerComponent::drawnStateIsCurrent() const
+SequencerComponent::DrawnState SequencerComponent::currentDrawnState() const
 {
-    const auto& s = drawnState;
-
-    return s.totalSteps == processor.totalSteps
-        && s.currentScale == processor.currentScale
-        && s.rootNote == processor.rootNote
-        && s.minMidiNote == processor.minMidiNote
-        && s.maxMidiNote == processor.maxMidiNote
-        && s.width == getWidth()
-        && s.height == getHeight()
-        && s.rowHeight == getRowHeight()
-        && s.stepWidth == getStepWidth()
-        && s.selectionStart == selectionStart
-        && s.selectionEnd == selectionEnd
-        && s.lengtheningNote == (isResizing ? resizeNoteIndex : -1)
-        && s.notes == processor.notes;   // the longest comparison last
-}
-
-void SequencerComponent::captureDrawnState()
-{
-    auto& s = drawnState;
-
+    DrawnState s;
     s.notes = processor.notes;
     s.totalSteps = processor.totalSteps;
     s.currentScale = processor.currentScale;
@@ -444,6 +424,24 @@ void SequencerComponent::captureDrawnState()
     s.selectionStart = selectionStart;
     s.selectionEnd = selectionEnd;
     s.lengtheningNote = isResizing ? resizeNoteIndex : -1;
+    return s;
+}
+
+bool SequencerComponent::isCurrent (const DrawnState& s) const
+{
+    return s.totalSteps == processor.totalSteps
+        && s.currentScale == processor.currentScale
+        && s.rootNote == processor.rootNote
+        && s.minMidiNote == processor.minMidiNote
+        && s.maxMidiNote == processor.maxMidiNote
+        && s.width == getWidth()
+        && s.height == getHeight()
+        && s.rowHeight == getRowHeight()
+        && s.stepWidth == getStepWidth()
+        && s.selectionStart == selectionStart
+        && s.selectionEnd == selectionEnd
+        && s.lengtheningNote == (isResizing ? resizeNoteIndex : -1)
+        && s.notes == processor.notes;   // the longest comparison last
 }
 
 //==============================================================================
@@ -474,9 +472,8 @@ int SequencerComponent::playCursorX (double shownPosition) const
 
 juce::Rectangle<int> SequencerComponent::playCursorStrip (int cursorX) const
 {
-    // The line reaches half its thickness either side of cursorX, into a
-    // partly covered column (antialiasing); one more column for safety.
-    const auto reach = (int) std::ceil (playCursorThickness / 2.0f) + 1;
+    // The columns playCursorLine touches, partly covered ones included.
+    const auto reach = (int) std::ceil (playCursorThickness / 2.0f);
     return { cursorX - reach, 0, 2 * reach, getHeight() };
 }
 
@@ -535,6 +532,77 @@ void SequencerComponent::paint (juce::Graphics& g)
     if (! playCursorSampled)
         samplePlayCursor();
 
+    // The backdrop is copied pixel for pixel, which shows the same picture
+    // only where a pixel of the grid is a pixel of the window: a scaled
+    // window is drawn directly.
+    const auto clip = g.getClipBounds();
+    const auto unscaled = g.getInternalContext().getPhysicalPixelScaleFactor() == 1.0f;
+
+    if (unscaled && ! backdropShows (clip))
+        renderBackdrop (clip);
+
+    if (unscaled && backdrop.isValid())
+    {
+        // Only the clipped part: the renderer would otherwise walk every
+        // line of the whole image to clip it.
+        const auto part = clip.getIntersection (backdropArea);
+        g.drawImageAt (backdrop.getClippedImage (part - backdropArea.getPosition()), part.getX(), part.getY());
+    }
+    else
+    {
+        paintBackdrop (g);
+    }
+
+    drawPlayCursor (g);
+}
+
+bool SequencerComponent::backdropShows (juce::Rectangle<int> clip) const
+{
+    return backdrop.isValid() && backdropArea.contains (clip) && isCurrent (backdropState);
+}
+
+void SequencerComponent::renderBackdrop (juce::Rectangle<int> clip)
+{
+    // All of the grid that can be seen, so that the cursor's strips fall in
+    // it wherever it moves; a grid that no viewport limits is drawn directly
+    // once it would take more than 16 MB.
+    constexpr juce::int64 largestBackdropPixels = 4 * 1024 * 1024;
+    const auto area = getAreaOnScreen().getUnion (clip).getIntersection (getLocalBounds());
+
+    if (area.isEmpty() || (juce::int64) area.getWidth() * area.getHeight() > largestBackdropPixels)
+    {
+        backdrop = {};
+        return;
+    }
+
+    // Without an alpha channel: every pixel of the grid is opaque, and an
+    // opaque image is copied to the window at half the cost.
+    if (backdrop.getWidth() != area.getWidth() || backdrop.getHeight() != area.getHeight())
+        backdrop = juce::Image (juce::Image::RGB, area.getWidth(), area.getHeight(), false);
+
+    {
+        juce::Graphics g (backdrop);
+        g.setOrigin (-area.getPosition());
+        paintBackdrop (g);
+    }
+
+    backdropArea = area;
+    backdropState = currentDrawnState();
+}
+
+juce::Rectangle<int> SequencerComponent::getAreaOnScreen() const
+{
+    // What the viewport (and every other parent) lets show of the grid.
+    auto area = getLocalBounds();
+
+    for (auto* parent = getParentComponent(); parent != nullptr; parent = parent->getParentComponent())
+        area = area.getIntersection (getLocalArea (parent, parent->getLocalBounds()));
+
+    return area;
+}
+
+void SequencerComponent::paintBackdrop (juce::Graphics& g)
+{
     g.fillAll (colours::background);
 
     const auto width = getWidth();
@@ -753,9 +821,15 @@ void SequencerComponent::drawGrid (juce::Graphics& g, juce::Rectangle<int> area)
         }
     }
 
-    // Play cursor, where the last sample put it (playCursorX works in this
-    // same grid area).
+}
+
+void SequencerComponent::drawPlayCursor (juce::Graphics& g)
+{
+    // Where the last sample put it, over the grid's whole height.
     const auto cursorX = playCursorX (shownPlayPosition);
+    const auto clip = g.getClipBounds();
+    const auto top = 0.0f;
+    const auto bottom = (float) getHeight();
 
     if (cursorX >= 0)
     {

@@ -90,8 +90,19 @@ private:
         int selectionStart = -1, selectionEnd = -1, lengtheningNote = -1;
     };
 
-    bool drawnStateIsCurrent() const;
-    void captureDrawnState();
+    DrawnState currentDrawnState() const;
+    bool isCurrent (const DrawnState& state) const;
+
+    // The grid without its play cursor, painted once into an image for the
+    // part of the grid on screen, so that the cursor's 30 repaints a second
+    // only copy pixels instead of drawing every row, line and note under it.
+    // It is painted again whenever what it shows changed or a paint reaches
+    // beyond it.
+    bool backdropShows (juce::Rectangle<int> clip) const;
+    void renderBackdrop (juce::Rectangle<int> clip);
+    juce::Rectangle<int> getAreaOnScreen() const;
+    void paintBackdrop (juce::Graphics& g);
+    void drawPlayCursor (juce::Graphics& g);
 
     // The x of the play cursor's centre line for a shown position, or -1 when
     // the loop has no steps; and the columns its antialiased line can touch.
@@ -107,6 +118,9 @@ private:
     void drawGrid (juce::Graphics& g, juce::Rectangle<int> area);
 
     DrawnState drawnState;
+    juce::Image backdrop;
+    juce::Rectangle<int> backdropArea;
+    DrawnState backdropState;
     double shownPlayPosition = 0.0;
     int shownCursorX = -1;
     bool playCursorSampled = false;

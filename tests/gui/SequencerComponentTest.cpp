@@ -609,6 +609,91 @@ TEST_F (SequencerTest, PlayCursorShowsTheSamePixelsAsAStrokedLine)
     }
 }
 
+// On a scaled display (a window at 200 %) every line is drawn at the window's
+// resolution: the grid must not show an enlarged copy of an unscaled picture,
+// whose one-pixel lines would spread over their neighbours.
+TEST_F (SequencerTest, ScaledPaintIsDrawnAtTheWindowsResolution)
+{
+    addNote (70, 4, 2);
+    const auto unscaled = paintGrid();
+
+    juce::Image scaled (juce::Image::ARGB, 2 * grid.getWidth(), 2 * grid.getHeight(), true);
+    {
+        juce::Graphics g (scaled);
+        g.addTransform (juce::AffineTransform::scale (2.0f));
+        grid.paint (g);
+    }
+
+    // Inside step 12, across the line between the rows of pitches 61 and 60.
+    const auto x = stepX (12) + 10;
+    const auto lineY = rowY (60);
+    const auto rowColour = unscaled.getPixelAt (x, lineY + 10);
+    ASSERT_NE (unscaled.getPixelAt (x, lineY), rowColour);
+
+    EXPECT_EQ (scaled.getPixelAt (2 * x, 2 * lineY - 1), rowColour);
+    EXPECT_EQ (scaled.getPixelAt (2 * x, 2 * lineY), unscaled.getPixelAt (x, lineY));
+    EXPECT_EQ (scaled.getPixelAt (2 * x, 2 * lineY + 1), unscaled.getPixelAt (x, lineY));
+    EXPECT_EQ (scaled.getPixelAt (2 * x, 2 * lineY + 2), rowColour);
+}
+
+// The grid keeps a picture of itself for the play cursor's repaints: after
+// any change, by whatever path, a paint must show what a grid opened on the
+// changed state shows.
+TEST_F (SequencerTest, PaintAfterAChangeShowsWhatANewGridShows)
+{
+    addNote (60, 2, 2);
+    addNote (40, 9, 3);
+
+    struct Change { const char* what; std::function<void()> apply; };
+    const Change changes[] = {
+        { "note added", [this] { addNote (64, 3, 2); } },
+        { "note moved", [this] { processor.moveNote (0, 7, 66); } },
+        { "note lengthened", [this] { processor.setNoteLength (1, 5); } },
+        { "notes written directly", [this] { processor.notes[2].startStep = 12; } },
+        { "scale", [this] { processor.currentScale = 3; } },
+        { "key", [this] { processor.rootNote = 5; } },
+        { "pitch range", [this] { processor.minMidiNote = 50; processor.maxMidiNote = 62; } },
+        { "loop length", [this] { processor.totalSteps = 16; processor.publishPattern();
+                                  grid.setSize (grid.getRequiredWidth(), grid.getRequiredHeight()); } },
+        { "selection", [this] { grid.selectionStart = 2; grid.selectionEnd = 5; } },
+        { "horizontal zoom", [this] { grid.setHorizontalZoom (1.5f); } },
+        { "vertical zoom", [this] { grid.setVerticalZoom (0.6f); } },
+        { "available height", [this] { grid.availableHeight = 600; grid.setSize (grid.getRequiredWidth(), grid.getRequiredHeight()); } },
+    };
+
+    paintGrid();
+
+    for (const auto& change : changes)
+    {
+        SCOPED_TRACE (change.what);
+        change.apply();
+        const auto shown = paintGrid();
+
+        SequencerComponent fresh (processor);
+        fresh.availableHeight = grid.availableHeight;
+        fresh.setHorizontalZoom (grid.horizontalZoom);
+        fresh.setVerticalZoom (grid.verticalZoom);
+        fresh.setSize (grid.getWidth(), grid.getHeight());
+        fresh.selectionStart = grid.selectionStart;
+        fresh.selectionEnd = grid.selectionEnd;
+
+        juce::Image expected (juce::Image::ARGB, fresh.getWidth(), fresh.getHeight(), true);
+        {
+            juce::Graphics g (expected);
+            fresh.paint (g);
+        }
+
+        ASSERT_EQ (shown.getBounds(), expected.getBounds());
+        int mismatches = 0;
+        for (int y = 0; y < shown.getHeight(); ++y)
+            for (int x = 0; x < shown.getWidth(); ++x)
+                if (shown.getPixelAt (x, y) != expected.getPixelAt (x, y))
+                    ++mismatches;
+
+        EXPECT_EQ (mismatches, 0);
+    }
+}
+
 TEST_F (SequencerTest, ClippedPaintingMatchesTheFullPaintInsideTheClip)
 {
     processor.currentScale = 1;
