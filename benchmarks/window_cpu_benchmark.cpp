@@ -514,37 +514,48 @@ int main (int argc, char* argv[])
     for (const auto& r : results)
         medians.push_back (medianOf (r));
 
-    // The empty window with the same transport state is each editor case's floor.
-    const auto floorFor = [&] (const Case& c) -> const Figures*
+    // The empty window with the same transport state is each editor case's
+    // floor; with the transport running, the empty window that moves a line
+    // as the play cursor moves is the framework's own cost of any moving
+    // cursor, which the editor cannot go below.
+    const auto medianOfCase = [&] (Window window, bool running) -> const Figures*
     {
         for (size_t i = 0; i < numCases; ++i)
-            if (cases[i].window == Window::empty && cases[i].transportRunning == c.transportRunning)
+            if (cases[i].window == window && cases[i].transportRunning == running)
                 return &medians[i];
         return nullptr;
     };
 
+    const auto excess = [] (const Figures& m, const Figures* reference)
+    {
+        if (reference == nullptr)
+            return juce::String();
+
+        const auto xKnown = m.xServer >= 0.0 && reference->xServer >= 0.0;
+        return juce::String ((m.messageThread + (xKnown ? m.xServer : 0.0))
+                                 - (reference->messageThread + (xKnown ? reference->xServer : 0.0)), 2);
+    };
+
     std::printf ("\nCPU in %% of one core\n");
-    std::printf ("| %-36s | %7s | %7s | %7s | %16s | %8s | %9s |\n", "case", "process", "message", "X server",
-                 "msg+X over empty", "paints/s", "kpx/paint");
-    std::printf ("|%s|%s|%s|%s|%s|%s|%s|\n", "---", "---", "---", "---", "---", "---", "---");
+    std::printf ("| %-36s | %7s | %7s | %8s | %16s | %18s | %8s | %9s |\n", "case", "process", "message", "X server",
+                 "msg+X over empty", "msg+X over line", "paints/s", "kpx/paint");
+    std::printf ("|%s|%s|%s|%s|%s|%s|%s|%s|\n", "---", "---", "---", "---", "---", "---", "---", "---");
 
     for (size_t i = 0; i < numCases; ++i)
     {
         const auto& c = cases[i];
         const auto& m = medians[i];
-        const auto* floor = floorFor (c);
-        juce::String over;
+        juce::String overEmpty, overLine;
 
-        if (c.window != Window::none && c.window != Window::empty && floor != nullptr)
-        {
-            const auto xKnown = m.xServer >= 0.0 && floor->xServer >= 0.0;
-            over = juce::String ((m.messageThread + (xKnown ? m.xServer : 0.0))
-                                     - (floor->messageThread + (xKnown ? floor->xServer : 0.0)), 2);
-        }
+        if (c.window != Window::none && c.window != Window::empty)
+            overEmpty = excess (m, medianOfCase (Window::empty, c.transportRunning));
 
-        std::printf ("| %-36s | %7.2f | %7.2f | %8s | %16s | %8.1f | %9.1f |\n", c.name, m.process, m.messageThread,
+        if (c.window == Window::editor && c.transportRunning)
+            overLine = excess (m, medianOfCase (Window::emptyWithMovingLine, true));
+
+        std::printf ("| %-36s | %7.2f | %7.2f | %8s | %16s | %18s | %8.1f | %9.1f |\n", c.name, m.process, m.messageThread,
                      m.xServer >= 0.0 ? juce::String (m.xServer, 2).toRawUTF8() : "n/a",
-                     over.toRawUTF8(),
+                     overEmpty.toRawUTF8(), overLine.toRawUTF8(),
                      m.paintsPerSecond, m.kiloPixelsPerPaint);
     }
 
