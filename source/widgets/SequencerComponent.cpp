@@ -41,11 +41,11 @@ constexpr float playCursorThickness = 2.5f;
 
 // The play cursor's line: playCursorThickness wide, centred on x = cursorX
 // (the left edge of column cursorX), so it covers the columns cursorX - 1 and
-// cursorX and a quarter of the one on either side. It is filled as a rectangle, which costs a tenth of the same line
-// stroked as a path (a full edge table per frame). The outer edges are placed
-// where the rectangle filler shades those quarter columns just as the path
-// filler shades a stroked line's (level 62 of 255), so the pixels are the
-// same to the bit.
+// cursorX and a quarter of the one on either side. It is filled as a
+// rectangle, which costs a tenth of the same line stroked as a path (a full
+// edge table per frame). The outer edges are placed where the rectangle
+// filler shades those quarter columns just as the path filler shades a
+// stroked line's (level 62 of 255), so the pixels are the same to the bit.
 juce::Rectangle<float> playCursorLine (int cursorX, float top, float bottom) noexcept
 {
     constexpr float edgeColumnLevel = 62.0f;
