@@ -408,10 +408,11 @@ void SequencerComponent::timerCallback()
         repaint (reached);
 }
 
-SequencerComponent::DrawnState SequencerComponent::currentDrawnState() const
+SequencerComponent::DrawnState SequencerComponent::currentDrawnState (bool withNotes) const
 {
     DrawnState s;
-    s.notes = processor.notes;
+    if (withNotes)
+        s.notes = processor.notes;
     s.totalSteps = processor.totalSteps;
     s.currentScale = processor.currentScale;
     s.rootNote = processor.rootNote;
@@ -429,18 +430,7 @@ SequencerComponent::DrawnState SequencerComponent::currentDrawnState() const
 
 bool SequencerComponent::isCurrent (const DrawnState& s) const
 {
-    return s.totalSteps == processor.totalSteps
-        && s.currentScale == processor.currentScale
-        && s.rootNote == processor.rootNote
-        && s.minMidiNote == processor.minMidiNote
-        && s.maxMidiNote == processor.maxMidiNote
-        && s.width == getWidth()
-        && s.height == getHeight()
-        && s.rowHeight == getRowHeight()
-        && s.stepWidth == getStepWidth()
-        && s.selectionStart == selectionStart
-        && s.selectionEnd == selectionEnd
-        && s.lengtheningNote == (isResizing ? resizeNoteIndex : -1)
+    return s.layout() == currentDrawnState (false).layout()
         && s.notes == processor.notes;   // the longest comparison last
 }
 
@@ -820,7 +810,6 @@ void SequencerComponent::drawGrid (juce::Graphics& g, juce::Rectangle<int> area)
             g.fillRect (nx + nw - 2, ny, 2, noteHeight);
         }
     }
-
 }
 
 void SequencerComponent::drawPlayCursor (juce::Graphics& g)

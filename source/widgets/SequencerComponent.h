@@ -5,6 +5,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
+#include <tuple>
 #include <vector>
 
 // The piano-roll step grid: a keyboard strip on the left, one row per pitch
@@ -88,9 +89,16 @@ private:
         int width = 0, height = 0;
         float rowHeight = 0.0f, stepWidth = 0.0f;
         int selectionStart = -1, selectionEnd = -1, lengtheningNote = -1;
+
+        // Everything but the notes, which are compared without a copy.
+        auto layout() const
+        {
+            return std::tie (totalSteps, currentScale, rootNote, minMidiNote, maxMidiNote, width, height,
+                             rowHeight, stepWidth, selectionStart, selectionEnd, lengtheningNote);
+        }
     };
 
-    DrawnState currentDrawnState() const;
+    DrawnState currentDrawnState (bool withNotes = true) const;
     bool isCurrent (const DrawnState& state) const;
 
     // The grid without its play cursor, painted once into an image for the
