@@ -19,7 +19,7 @@ cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     ${VELMARINO_WIN_CMAKE_ARGS:-}
 cmake --build "$build_dir"
 
-version=$(sed -n 's/^project(Velmarino VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+version=$(scripts/version.sh)
 bundle="$build_dir/Velmarino_artefacts/Release/VST3/Velmarino.vst3"
 [ -f "$bundle/Contents/x86_64-win/Velmarino.vst3" ] || { echo "build_windows: no bundle at $bundle" >&2; exit 1; }
 
