@@ -3,6 +3,7 @@
 # or through sudo). Packages already present are left alone.
 #   install_dependencies.sh           the Linux build, tests and sanitizers
 #   install_dependencies.sh windows   also the Windows cross build and wine
+#   install_dependencies.sh release   also the Linux package, its checks and the user guide's tools
 set -euo pipefail
 
 packages=(
@@ -17,6 +18,9 @@ packages=(
 if [ "${1:-}" = "windows" ]; then
     packages+=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
                googletest wine wine64 zip)
+fi
+if [ "${1:-}" = "release" ]; then
+    packages+=(dpkg-dev fakeroot lintian python3-markdown python3-pil fonts-dejavu-core)
 fi
 
 missing=()

@@ -1,0 +1,117 @@
+#!/usr/bin/env bash
+# Tests the Linux artefacts that scripts/package_linux.sh wrote into dist/, as
+# a user meets them:
+#   - lintian finds no error in the .deb (its warnings are printed);
+#   - dpkg -i installs it; the project's host loads the plug-in from
+#     /usr/lib/vst3 (info, a rendered loop that sounds, a saved state restored
+#     and saved again unchanged); the documents are in /usr/share/doc/velmarino;
+#   - dpkg -r leaves no file of it behind;
+#   - the tarball unpacks into one folder holding the bundle, the licence, the
+#     third-party notice and the guide, and the host loads that bundle.
+# The package is removed again whatever happens. Runs as root (installs a package).
+#   test_linux_packages.sh [BUILD_DIR]   the host comes from BUILD_DIR (default build/)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+build_dir=${1:-build}
+version=$(scripts/version.sh)
+deb="dist/velmarino_${version}_amd64.deb"
+tarball="dist/Velmarino-$version-linux-x86_64-vst3.tar.gz"
+system_bundle=/usr/lib/vst3/Velmarino.vst3
+doc=/usr/share/doc/velmarino
+
+[ "$(id -u)" -eq 0 ] || { echo "test_linux_packages: run as root (it installs the package)" >&2; exit 1; }
+for file in "$deb" "$tarball"; do
+    [ -f "$file" ] || { echo "test_linux_packages: no $file (run scripts/package_linux.sh)" >&2; exit 1; }
+done
+
+scripts/install_dependencies.sh release
+cmake --build "$build_dir" --target VelmarinoHost
+host="$PWD/$build_dir/tools/VelmarinoHost_artefacts/Release/VelmarinoHost"
+
+package_state() { dpkg-query -W -f='${db:Status-Status}' velmarino 2>/dev/null || echo not-installed; }
+if [ "$(package_state)" != not-installed ]; then
+    echo "test_linux_packages: velmarino is installed on this machine already; remove it first" >&2
+    exit 1
+fi
+
+work=$(mktemp -d)
+installed_by_test=false
+restore()
+{
+    if $installed_by_test && [ "$(package_state)" != not-installed ]; then
+        dpkg --purge velmarino >/dev/null || true
+    fi
+    rm -rf "$work"
+}
+trap restore EXIT
+
+passes=0 failures=0
+check()
+{
+    if eval "$1"; then echo "ok: $2"; passes=$((passes + 1)); else echo "FAILED: $2"; failures=$((failures + 1)); fi
+}
+
+# Loads the bundle through the host: info, a loop that sounds, a state roundtrip.
+check_host_loads()
+{
+    local bundle=$1 where=$2
+    "$host" info "$bundle" > "$work/info.txt"
+    check "grep -q 'Velmarino' '$work/info.txt' && grep -q 'Quenbar' '$work/info.txt'" \
+          "$where: the host loads the plug-in (info names Velmarino by Quenbar)"
+    "$host" render "$bundle" "$work/loop.wav" --bpm 120 --loops 1 --bits 16 >/dev/null
+    check "python3 -c 'import sys, wave, array; w = wave.open(sys.argv[1]); a = array.array(\"h\", w.readframes(w.getnframes())); sys.exit(0 if max(map(abs, a)) > 100 else 1)' '$work/loop.wav'" \
+          "$where: a rendered loop of the default pattern sounds"
+    "$host" state "$bundle" save "$work/state.bin" >/dev/null
+    "$host" state "$bundle" roundtrip "$work/state.bin" "$work/state-again.bin" >/dev/null
+    check "cmp -s '$work/state.bin' '$work/state-again.bin'" "$where: a saved state is restored and saved again unchanged"
+}
+
+#------------------------------------------------------------------------------
+echo "== lintian $deb"
+lintian --fail-on error --display-info --no-tag-display-limit "$deb" | tee "$work/lintian.txt" || {
+    echo "FAILED: lintian reports errors"; failures=$((failures + 1)); }
+check "! grep -q '^E:' '$work/lintian.txt'" "lintian reports no error"
+
+echo "== dpkg -i"
+check "[ ! -e '$system_bundle' ]" "no bundle in /usr/lib/vst3 before the install"
+installed_by_test=true
+dpkg -i "$deb" >/dev/null
+check "[ \"\$(package_state)\" = installed ]" "dpkg installs the package"
+check "[ -f '$system_bundle/Contents/x86_64-linux/Velmarino.so' ]" "the bundle is in /usr/lib/vst3"
+for document in copyright changelog.gz user-guide.html; do
+    check "[ -s '$doc/$document' ]" "$doc/$document is installed"
+done
+check "gzip -dc '$doc/changelog.gz' | grep -q '^velmarino ($version)'" "the changelog starts at version $version"
+for picture in $(grep -o 'src="images/[^"]*"' "$doc/user-guide.html" | sed 's/src="//; s/"$//'); do
+    check "[ -s '$doc/$picture' ]" "the guide's picture $picture is installed"
+done
+check_host_loads "$system_bundle" "installed package"
+dpkg -L velmarino > "$work/files.txt"
+
+echo "== dpkg -r"
+dpkg -r velmarino >/dev/null
+check "[ \"\$(package_state)\" = not-installed ]" "dpkg removes the package"
+left=$(while read -r path; do
+           # Folders that other packages own (/usr, /usr/lib, ...) stay.
+           if [ -e "$path" ] && ! { [ -d "$path" ] && dpkg -S "$path" >/dev/null 2>&1; }; then echo "$path"; fi
+       done < "$work/files.txt")
+check "[ -z '$left' ]" "no file or folder of the package is left${left:+ (left: $left)}"
+check "[ ! -e '$system_bundle' ] && [ ! -e '$doc' ]" "the bundle and the documents are gone"
+
+#------------------------------------------------------------------------------
+echo "== tarball $tarball"
+name="Velmarino-$version-linux-x86_64-vst3"
+mkdir -p "$work/home/.vst3"
+tar -C "$work" -xzf "$tarball"
+check "[ \"\$(tar -tzf '$tarball' | cut -d/ -f1 | sort -u)\" = '$name' ]" "the tarball holds one folder, $name"
+for file in LICENSE THIRD_PARTY_NOTICES.md user-guide.html INSTALL.txt Velmarino.vst3/Contents/x86_64-linux/Velmarino.so; do
+    check "[ -s '$work/$name/$file' ]" "the tarball has $file"
+done
+check "[ -z \"\$(find '$work/$name/Velmarino.vst3' -type f ! -path '*/Contents/*')\" ]" \
+      "nothing but the plug-in inside the bundle folder"
+cp -R "$work/$name/Velmarino.vst3" "$work/home/.vst3/"
+check_host_loads "$work/home/.vst3/Velmarino.vst3" "unpacked into ~/.vst3"
+
+echo "packages: $passes passed, $failures failed"
+[ "$failures" -eq 0 ]
