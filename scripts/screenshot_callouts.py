@@ -26,51 +26,54 @@ import xml.etree.ElementTree as ET
 
 from PIL import Image, ImageChops, ImageDraw, ImageFont
 
-# Number, the editor members the callout frames, and the label the guide's
-# table gives for it: the text the control shows, or a name in brackets for a
-# control without text. The order is the order of the guide's table.
+# Number, the editor members the callout frames, the label the guide's table
+# gives for it (the text the control shows, or a name in brackets for a
+# control without text), and where the number's badge sits so that it hides no
+# text: "in" inside the frame's left end (buttons with centred text), "out"
+# just left of the frame, "right" just right of it, "above" over its top edge,
+# "corner" inside the top-left corner (the grid). The order is the order of the guide's table.
 CALLOUTS = [
-    (1, ["gridViewport"], "(step grid)"),
-    (2, ["zoomInButton", "zoomOutButton"], "+ / -"),
-    (3, ["rowHeightField"], "(row height)"),
-    (4, ["shiftLeftButton", "shiftRightButton"], "< / >"),
-    (5, ["sizeButton"], "L / S"),
-    (6, ["loopLengthField"], "(loop length)"),
-    (7, ["doubleLoopButton"], "×2"),
-    (8, ["scaleBox"], "(scale)"),
-    (9, ["keyBox"], "(key)"),
-    (10, ["maxNoteField"], "(highest note)"),
-    (11, ["minNoteField"], "(lowest note)"),
-    (12, ["octaveUpButton", "octaveDownButton"], "^ / v"),
-    (13, ["noteLengthBox"], "(note length)"),
-    (14, ["noteCountField"], "(note count)"),
-    (15, ["newButton"], "New"),
-    (16, ["addButton"], "Add"),
-    (17, ["thinButton"], "thin"),
-    (18, ["timingButton"], "timing"),
-    (19, ["randomizePitchesButton"], "Randomize Pitches"),
-    (20, ["duplicateButton"], "Duplicate"),
-    (21, ["clearMainButton"], "Clear"),
-    (22, ["undoButton"], "Undo"),
-    (23, ["redoButton"], "Redo"),
-    (24, ["keepButton"], "Keep"),
-    (25, [f"slotButtons[{i}]" for i in range(8)], "1 … 8"),
-    (26, ["mainMidiButton"], "main midi"),
-    (27, ["bassMidiButton"], "bass midi +2oct"),
-    (28, ["openFolderButton"], "Open Folder"),
-    (29, ["waveformBox"], "(waveform)"),
-    (30, ["muteToggle"], "MUTE:"),
-    (31, ["volumeField"], "Volume:"),
-    (32, ["pitchShiftField"], "Pitch Shift:"),
-    (33, ["attackField", "attackSlider"], "A:"),
-    (34, ["decayField", "decaySlider"], "D:"),
-    (35, ["sustainField", "sustainSlider"], "S:"),
-    (36, ["releaseField", "releaseSlider"], "R:"),
-    (37, ["bassNoteButton"], "bass note"),
-    (38, ["var1Button", "var2Button", "var3Button", "var4Button"], "var1 … var4"),
-    (39, ["bassPitchButton"], "R-pitch"),
-    (40, ["bassTimingButton"], "Timing"),
-    (41, ["clearBassButton"], "Clear"),
+    (1, ["gridViewport"], "(step grid)", "corner"),
+    (2, ["zoomInButton", "zoomOutButton"], "+ / -", "out"),
+    (3, ["rowHeightField"], "(row height)", "out"),
+    (4, ["shiftLeftButton", "shiftRightButton"], "< / >", "in"),
+    (5, ["sizeButton"], "L / S", "out"),
+    (6, ["loopLengthField"], "(loop length)", "out"),
+    (7, ["doubleLoopButton"], "×2", "out"),
+    (8, ["scaleBox"], "(scale)", "out"),
+    (9, ["keyBox"], "(key)", "out"),
+    (10, ["maxNoteField"], "(highest note)", "out"),
+    (11, ["minNoteField"], "(lowest note)", "out"),
+    (12, ["octaveUpButton", "octaveDownButton"], "^ / v", "right"),
+    (13, ["noteLengthBox"], "(note length)", "out"),
+    (14, ["noteCountField"], "(note count)", "above"),
+    (15, ["newButton"], "New", "out"),
+    (16, ["addButton"], "Add", "out"),
+    (17, ["thinButton"], "thin", "out"),
+    (18, ["timingButton"], "timing", "out"),
+    (19, ["randomizePitchesButton"], "Randomize Pitches", "out"),
+    (20, ["duplicateButton"], "Duplicate", "in"),
+    (21, ["clearMainButton"], "Clear", "out"),
+    (22, ["undoButton"], "Undo", "out"),
+    (23, ["redoButton"], "Redo", "out"),
+    (24, ["keepButton"], "Keep", "in"),
+    (25, [f"slotButtons[{i}]" for i in range(8)], "1 … 8", "out"),
+    (26, ["mainMidiButton"], "main midi", "out"),
+    (27, ["bassMidiButton"], "bass midi +2oct", "out"),
+    (28, ["openFolderButton"], "Open Folder", "out"),
+    (29, ["waveformBox"], "(waveform)", "out"),
+    (30, ["muteToggle"], "MUTE:", "above"),
+    (31, ["volumeField"], "Volume:", "out"),
+    (32, ["pitchShiftField"], "Pitch Shift:", "out"),
+    (33, ["attackField", "attackSlider"], "A:", "in"),
+    (34, ["decayField", "decaySlider"], "D:", "in"),
+    (35, ["sustainField", "sustainSlider"], "S:", "in"),
+    (36, ["releaseField", "releaseSlider"], "R:", "in"),
+    (37, ["bassNoteButton"], "bass note", "in"),
+    (38, ["var1Button", "var2Button", "var3Button", "var4Button"], "var1 … var4", "right"),
+    (39, ["bassPitchButton"], "R-pitch", "out"),
+    (40, ["bassTimingButton"], "Timing", "right"),
+    (41, ["clearBassButton"], "Clear", "right"),
 ]
 
 # Controls without text of their own, and the caption beside them that the
@@ -87,6 +90,8 @@ NOT_CONTROLS = {"Label", "GroupComponent"}
 MOST_DIFFERING_PIXELS = 0.01
 
 ACCENT = (255, 64, 129)
+MARGIN = 12          # white border around the window, room for badges at its edges
+RADIUS = 7
 FONT = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"
 
 
@@ -144,7 +149,10 @@ def check_label(number, members, controls, label):
     controls show (for a control without text, the caption beside it)."""
     if label.startswith("("):
         return
-    shown = [controls[CAPTIONS.get(m, m)]["text"] for m in members]
+    if members[0] in CAPTIONS:
+        shown = [controls[CAPTIONS[members[0]]]["text"]]
+    else:
+        shown = [controls[m]["text"] for m in members]
     if " … " in label:   # a row of controls: the first and the last text
         fits = label.split(" … ") == [shown[0], shown[-1]]
     else:                 # one control, or alternatives: "L / S" shows one of them
@@ -168,7 +176,7 @@ def draw(snapshot_path, bounds_path, painted_path, guide_path, out_path):
         fail(f"the bounds do not belong to this snapshot: {share:.1%} of the pixels differ")
 
     controls = {c["member"]: c for c in layout["controls"]}
-    named = {m for _, members, _ in CALLOUTS for m in members}
+    named = {m for _, members, _, _ in CALLOUTS for m in members}
     for member in sorted(named):
         if member not in controls or not controls[member]["visible"]:
             fail(f"the window has no control '{member}' (named in a callout)")
@@ -177,25 +185,31 @@ def draw(snapshot_path, bounds_path, painted_path, guide_path, out_path):
             fail(f"the window's control '{member}' ({control['kind']} '{control['text']}') has no callout")
 
     rows = guide_rows(guide_path)
-    for number, members, label in CALLOUTS:
+    for number, members, label, _ in CALLOUTS:
         check_label(number, members, controls, label)
         if rows.get(number) != label:
             fail(f"the guide's table has '{rows.get(number)}' in row {number}, the picture calls it '{label}'")
 
-    picture = snapshot.copy()
+    picture = Image.new("RGB", (snapshot.width + 2 * MARGIN, snapshot.height + 2 * MARGIN), (255, 255, 255))
+    picture.paste(snapshot, (MARGIN, MARGIN))
     pen = ImageDraw.Draw(picture)
-    font = ImageFont.truetype(FONT, 10)
-    for number, members, _ in CALLOUTS:
+    font = ImageFont.truetype(FONT, 9)
+
+    def frame(member):
+        x, y, w, h = controls[member]["bounds"]
+        return x + MARGIN, y + MARGIN, w, h
+
+    for _, members, _, _ in CALLOUTS:
         for member in members:
-            x, y, w, h = controls[member]["bounds"]
+            x, y, w, h = frame(member)
             pen.rectangle([x, y, x + w - 1, y + h - 1], outline=ACCENT)
 
-    for number, members, _ in CALLOUTS:
-        x, y, w, h = union([controls[m]["bounds"] for m in members])
-        # The badge sits on the frame's left edge, at its middle; a tall frame
-        # (the grid) gets it at its top-left corner instead.
-        cx, cy = (x + 12, y + 12) if h > 60 else (x, y + h // 2)
-        radius = 8
+    radius = RADIUS
+    for number, members, _, anchor in CALLOUTS:
+        x, y, w, h = union([frame(m) for m in members])
+        cx, cy = {"in": (x + radius + 1, y + h // 2), "out": (x - radius + 1, y + h // 2),
+                  "right": (x + w + radius - 1, y + h // 2), "above": (x + w // 2, y - radius + 3),
+                  "corner": (x + radius + 4, y + radius + 4)}[anchor]
         pen.ellipse([cx - radius, cy - radius, cx + radius, cy + radius], fill=ACCENT, outline=(255, 255, 255))
         pen.text((cx, cy), str(number), fill=(255, 255, 255), font=font, anchor="mm")
 

@@ -75,6 +75,10 @@ check "! grep -q '^E:' '$work/lintian.txt'" "lintian reports no error"
 
 echo "== dpkg -i"
 check "[ ! -e '$system_bundle' ]" "no bundle in /usr/lib/vst3 before the install"
+# Every path the package holds, and those of them that exist already (shared
+# folders such as /usr/lib): after the removal only these may remain.
+dpkg-deb -c "$deb" | awk '{ print $6 }' | sed 's|^\./|/|; s|/$||' | grep -v '^$' > "$work/paths.txt"
+while read -r path; do [ -e "$path" ] && echo "$path"; done < "$work/paths.txt" > "$work/before.txt" || true
 installed_by_test=true
 dpkg -i "$deb" >/dev/null
 check "[ \"\$(package_state)\" = installed ]" "dpkg installs the package"
@@ -87,15 +91,13 @@ for picture in $(grep -o 'src="images/[^"]*"' "$doc/user-guide.html" | sed 's/sr
     check "[ -s '$doc/$picture' ]" "the guide's picture $picture is installed"
 done
 check_host_loads "$system_bundle" "installed package"
-dpkg -L velmarino > "$work/files.txt"
 
 echo "== dpkg -r"
 dpkg -r velmarino >/dev/null
 check "[ \"\$(package_state)\" = not-installed ]" "dpkg removes the package"
 left=$(while read -r path; do
-           # Folders that other packages own (/usr, /usr/lib, ...) stay.
-           if [ -e "$path" ] && ! { [ -d "$path" ] && dpkg -S "$path" >/dev/null 2>&1; }; then echo "$path"; fi
-       done < "$work/files.txt")
+           if [ -e "$path" ] && ! grep -qxF "$path" "$work/before.txt"; then echo "$path"; fi
+       done < "$work/paths.txt")
 check "[ -z '$left' ]" "no file or folder of the package is left${left:+ (left: $left)}"
 check "[ ! -e '$system_bundle' ] && [ ! -e '$doc' ]" "the bundle and the documents are gone"
 
