@@ -53,12 +53,13 @@ scripts/render_user_guide.sh "$guide" >/dev/null
 # .deb
 root="$work/deb"
 doc="$root/usr/share/doc/velmarino"
-mkdir -p "$root/DEBIAN" "$root/usr/lib/vst3" "$doc"
+mkdir -p "$root/DEBIAN" "$root/usr/lib/vst3" "$doc" "$root/usr/share/doc-base"
 stage_bundle "$root/usr/lib/vst3/Velmarino.vst3"
 cp packaging/linux/copyright "$doc/copyright"
 gzip -9n -c packaging/linux/changelog > "$doc/changelog.gz"
 cp "$guide/user-guide.html" "$doc/"
 [ -d "$guide/images" ] && cp -R "$guide/images" "$doc/images"
+cp packaging/linux/doc-base "$root/usr/share/doc-base/velmarino-user-guide"
 find "$root/usr" -type d -exec chmod 0755 {} +
 find "$root/usr" -type f -exec chmod 0644 {} +
 

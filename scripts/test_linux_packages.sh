@@ -69,9 +69,10 @@ check_host_loads()
 
 #------------------------------------------------------------------------------
 echo "== lintian $deb"
-lintian --fail-on error --display-info --no-tag-display-limit "$deb" | tee "$work/lintian.txt" || {
-    echo "FAILED: lintian reports errors"; failures=$((failures + 1)); }
-check "! grep -q '^E:' '$work/lintian.txt'" "lintian reports no error"
+lintian_status=0
+lintian --fail-on error --display-info --tag-display-limit 0 "$deb" > "$work/lintian.txt" 2>&1 || lintian_status=$?
+grep -v 'root privileges' "$work/lintian.txt" || true
+check "[ $lintian_status -eq 0 ] && ! grep -q '^E:' '$work/lintian.txt'" "lintian reports no error"
 
 echo "== dpkg -i"
 check "[ ! -e '$system_bundle' ]" "no bundle in /usr/lib/vst3 before the install"
