@@ -46,3 +46,12 @@ for size in compact large; do
     /usr/bin/python3 scripts/screenshot_callouts.py draw "$work/$size-snapshot.png" "$work/$size-bounds.json" \
         "$work/$size-painted.png" docs/user-guide.md "$output_dir/window-$size.png"
 done
+
+# The committed pictures should show the window as it is now.
+if [ "$(cd "$output_dir" && pwd)" != "$PWD/docs/images" ]; then
+    for size in compact large; do
+        cmp -s "$output_dir/window-$size.png" "docs/images/window-$size.png" ||
+            echo "make_screenshots: note: docs/images/window-$size.png differs from the window as it is now;" \
+                 "run scripts/make_screenshots.sh docs/images"
+    done
+fi
