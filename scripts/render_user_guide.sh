@@ -24,8 +24,13 @@ rm -rf "$output_dir/images"
 /usr/bin/python3 - "$guide" "$output_dir/user-guide.html" "$(scripts/version.sh)" <<'PY'
 import html, sys, markdown
 source, target, version = sys.argv[1:4]
+converter = markdown.Markdown(extensions=["tables", "toc", "fenced_code"], extension_configs={"toc": {"toc_depth": "2-3"}})
 with open(source, encoding="utf-8") as f:
-    body = markdown.markdown(f.read(), extensions=["tables", "toc", "fenced_code"])
+    body = converter.convert(f.read())
+# The contents go before the first section, after the guide's introduction.
+first_section = body.find("<h2")
+if first_section >= 0:
+    body = body[:first_section] + "<h2>Contents</h2>\n" + converter.toc + body[first_section:]
 title = f"Velmarino {version}: user guide"
 page = f"""<!DOCTYPE html>
 <html lang="en"><head><meta charset="utf-8"><title>{html.escape(title)}</title>
