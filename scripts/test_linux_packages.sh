@@ -75,6 +75,14 @@ grep -v 'root privileges' "$work/lintian.txt" || true
 check "[ $lintian_status -eq 0 ] && ! grep -q '^E:' '$work/lintian.txt'" "lintian reports no error"
 
 echo "== dpkg -i"
+# dpkg installs no dependencies: the libraries the package needs come first.
+dependencies=$(dpkg-deb -f "$deb" Depends | tr ',' '\n' | sed 's/(.*)//; s/ //g' | grep -v '^$')
+missing=$(for package in $dependencies; do
+              dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || echo "$package"
+          done)
+if [ -n "$missing" ]; then
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $missing >/dev/null
+fi
 check "[ ! -e '$system_bundle' ]" "no bundle in /usr/lib/vst3 before the install"
 # Every path the package holds, and those of them that exist already (shared
 # folders such as /usr/lib): after the removal only these may remain.
