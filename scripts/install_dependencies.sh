@@ -20,7 +20,7 @@ if [ "${1:-}" = "windows" ]; then
                googletest wine wine64 zip)
 fi
 if [ "${1:-}" = "release" ]; then
-    packages+=(dpkg-dev fakeroot lintian python3-markdown python3-pil fonts-dejavu-core)
+    packages+=(dpkg-dev lintian python3-markdown python3-pil fonts-dejavu-core)
 fi
 
 missing=()
