@@ -101,6 +101,15 @@ for picture in $(grep -o 'src="images/[^"]*"' "$doc/user-guide.html" | sed 's/sr
 done
 check_host_loads "$system_bundle" "installed package"
 
+# Every library the plug-in links against or opens by name at run time comes
+# from a package that the .deb depends on.
+library="$system_bundle/Contents/x86_64-linux/Velmarino.so"
+depends=" $(echo "$dependencies" | tr '\n' ' ') "
+for soname in $( { objdump -p "$library" | awk '$1 == "NEEDED" { print $2 }'; strings "$library" | grep -E '^lib[A-Za-z0-9_+-]+\.so\.[0-9]+$'; } | sort -u); do
+    owner=$(dpkg -S "*/$soname" 2>/dev/null | grep -E ': /(usr/)?lib(64|/x86_64-linux-gnu)/' | head -1 | cut -d: -f1)
+    check "[ -n '$owner' ] && [[ '$depends' == *' $owner '* ]]" "$soname comes from a dependency (${owner:-no package})"
+done
+
 echo "== dpkg -r"
 dpkg -r velmarino >/dev/null
 check "[ \"\$(package_state)\" = not-installed ]" "dpkg removes the package"
