@@ -31,7 +31,8 @@ from PIL import Image, ImageChops, ImageDraw, ImageFont
 # control without text), and where the number's badge sits so that it hides no
 # text: "in" inside the frame's left end (buttons with centred text), "out"
 # just left of the frame, "right" just right of it, "above" over its top edge,
-# "corner" inside the top-left corner (the grid). The order is the order of the guide's table.
+# "corner" inside the top-left corner (the grid). The order is the order of
+# the guide's table.
 CALLOUTS = [
     (1, ["gridViewport"], "(step grid)", "corner"),
     (2, ["zoomInButton", "zoomOutButton"], "+ / -", "out"),
@@ -205,7 +206,7 @@ def draw(snapshot_path, bounds_path, painted_path, guide_path, out_path):
             pen.rectangle([x, y, x + w - 1, y + h - 1], outline=ACCENT)
 
     radius = RADIUS
-    for number, members, _, anchor in CALLOUTS:
+    for number, members, _, anchor in CALLOUTS:  # badges last, over every frame
         x, y, w, h = union([frame(m) for m in members])
         cx, cy = {"in": (x + radius + 1, y + h // 2), "out": (x - radius + 1, y + h // 2),
                   "right": (x + w + radius - 1, y + h // 2), "above": (x + w // 2, y - radius + 3),
