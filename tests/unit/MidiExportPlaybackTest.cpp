@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <map>
 #include <sstream>
+#include <string>
 #include <tuple>
 #include <vector>
 
@@ -340,7 +341,7 @@ TEST_F (MidiExportPlayback, FilesOfRandomPatternsHoldWhatPlaybackSoundsAtEveryLo
     EXPECT_EQ (filesChecked, 113 * 2 * 2);
 }
 
-TEST_F (MidiExportPlayback, OverlapCasesFromTheFieldHoldWhatPlaybackSounds)
+TEST_F (MidiExportPlayback, ReportedOverlapCasesHoldWhatPlaybackSounds)
 {
     const std::vector<std::vector<Note>> cases {
         { { 50, 13, 3, 100.0f }, { 50, 14, 3, 100.0f } },                        // overlapping
