@@ -1,9 +1,12 @@
 // Writes the pattern as a Standard MIDI File: type 1, one track, 960 ticks per
 // quarter note, channel 1, running status. Either the main notes as they are,
-// or the bass notes raised by two octaves.
+// or the bass notes raised by two octaves; in both, the notes as playback
+// sounds them.
 
+#include "operations/PlayedNotes.h"
 #include "processor/PluginProcessor.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -38,29 +41,96 @@ juce::uint8 velocityByte (float velocity) noexcept
 
     return (juce::uint8) juce::jmin (127, (int) static_cast<juce::uint8> (asInt & 0xff));
 }
-} // namespace
 
-juce::String VelmarinoAudioProcessor::writeMidiFile (const juce::String& path, MidiExportMode mode) const
+// The notes the mode writes, each with its key number in place of its pitch,
+// so that overlaps are resolved per key of the file.
+std::vector<Note> notesAtTheirKeys (const std::vector<Note>& notes, MidiExportMode mode)
 {
-    juce::MidiMessageSequence sequence;
+    std::vector<Note> keyed;
+    keyed.reserve (notes.size());
 
-    for (const auto& note : notes)
+    for (auto note : notes)
     {
         const auto key = exportKeyFor (note.midiNote, mode);
         if (key < 0)
             continue;
 
-        const auto keyByte = key & 0x7f;
+        note.midiNote = key & 0x7f;
+        keyed.push_back (note);
+    }
+
+    return keyed;
+}
+
+// Note-on and note-off events in time order; events of one tick keep the order
+// in which they were added (the order juce::MidiMessageSequence::addEvent gives).
+std::vector<juce::MidiMessage> noteEventsInTimeOrder (const std::vector<Note>& keyedNotes)
+{
+    std::vector<juce::MidiMessage> events;
+    events.reserve (keyedNotes.size() * 2);
+
+    for (const auto& note : keyedNotes)
+    {
+        // A note without length sounds as nothing: its note-on and note-off
+        // fall on the same sample.
+        if (note.durationSteps < 1)
+            continue;
+
         const auto startTick = (double) note.startStep * ticksPerStep;
         const auto endTick = ((double) note.startStep + (double) note.durationSteps) * ticksPerStep;
 
-        sequence.addEvent (juce::MidiMessage::noteOn (exportChannel, keyByte, velocityByte (note.velocity))
-                               .withTimeStamp (startTick), 0.0);
-        sequence.addEvent (juce::MidiMessage::noteOff (exportChannel, keyByte, (juce::uint8) 0)
-                               .withTimeStamp (endTick), 0.0);
+        events.push_back (juce::MidiMessage::noteOn (exportChannel, note.midiNote, velocityByte (note.velocity))
+                              .withTimeStamp (startTick));
+        events.push_back (juce::MidiMessage::noteOff (exportChannel, note.midiNote, (juce::uint8) 0)
+                              .withTimeStamp (endTick));
     }
 
-    sequence.updateMatchedPairs();
+    std::stable_sort (events.begin(), events.end(), [] (const auto& a, const auto& b)
+    {
+        return a.getTimeStamp() < b.getTimeStamp();
+    });
+
+    return events;
+}
+
+// Where one note of a key ends on the tick where the next one starts, the
+// note-off must come first: a reader taking the events in file order would
+// otherwise see a note of no length and then a stray note-off. Each such
+// note-off moves to just before that note-on; every other event keeps its place.
+void putNoteOffsBeforeNoteOnsOfTheirKey (std::vector<juce::MidiMessage>& events)
+{
+    for (size_t on = 0; on < events.size(); ++on)
+    {
+        if (! events[on].isNoteOn (true))
+            continue;
+
+        for (auto later = on + 1; later < events.size() && events[later].getTimeStamp() == events[on].getTimeStamp(); ++later)
+        {
+            if (events[later].isNoteOff (false) && events[later].getNoteNumber() == events[on].getNoteNumber())
+            {
+                const auto first = events.begin() + (std::ptrdiff_t) on;
+                std::rotate (first, events.begin() + (std::ptrdiff_t) later, events.begin() + (std::ptrdiff_t) later + 1);
+                break;
+            }
+        }
+    }
+}
+} // namespace
+
+juce::String VelmarinoAudioProcessor::writeMidiFile (const juce::String& path, MidiExportMode mode) const
+{
+    // Resolving the overlaps before the events exist keeps the sequence from
+    // doing it: its matching of note-ons to note-offs would end a note at the
+    // next note-on of its key and leave the overlapped note-off as a stray.
+    auto events = noteEventsInTimeOrder (notesAsPlayed (notesAtTheirKeys (notes, mode)));
+    putNoteOffsBeforeNoteOnsOfTheirKey (events);
+
+    juce::MidiMessageSequence sequence;
+
+    for (const auto& event : events)
+        sequence.addEvent (event, 0.0);   // lands after the events of its tick: the order above is kept
+
+    sequence.updateMatchedPairs();   // pairs each note-on with its own note-off, which now follows it
 
     juce::MidiFile midiFile;
     midiFile.addTrack (sequence);

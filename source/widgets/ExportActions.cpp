@@ -16,6 +16,11 @@ void ExportDesktop::revealToUser (const juce::File& fileOrFolder)
     fileOrFolder.revealToUser();
 }
 
+juce::Time ExportDesktop::getCurrentTime() const
+{
+    return juce::Time::getCurrentTime();
+}
+
 //==============================================================================
 ExportActions::ExportActions (const VelmarinoAudioProcessor& processorToExport,
                               juce::String& lastExportedFileToUse,
@@ -56,16 +61,30 @@ juce::String ExportActions::makeExportFileName (juce::Time localTime)
     return "sequencer_export_" + localTime.formatted ("%Y%m%d_%H%M%S") + ".mid";
 }
 
+juce::File ExportActions::findFreeExportFile (const juce::File& folder, juce::Time localTime)
+{
+    const auto name = makeExportFileName (localTime);
+    auto file = folder.getChildFile (name);
+
+    for (int number = 2; file.exists(); ++number)
+        file = folder.getChildFile (name.upToLastOccurrenceOf (".mid", false, false) + "_" + juce::String (number) + ".mid");
+
+    return file;
+}
+
 juce::String ExportActions::exportMidiFile (MidiExportMode mode) const
 {
     if (getExistingApplicationDataFolder() == juce::File())
         return {};
 
     const auto folder = getExportFolder();
-    const auto file = folder.getChildFile (makeExportFileName (juce::Time::getCurrentTime()));
 
     if (! folder.exists())
         folder.createDirectory();
+
+    // All instances in a host export on its one message thread, so no other
+    // export can take the free name before it is written.
+    const auto file = findFreeExportFile (folder, desktop->getCurrentTime());
 
     const auto result = processor.writeMidiFile (file.getFullPathName(), mode);
 

@@ -22,6 +22,9 @@ public:
 
     // Shows the file or folder in the system's file browser.
     virtual void revealToUser (const juce::File& fileOrFolder);
+
+    // The local time that names an export.
+    virtual juce::Time getCurrentTime() const;
 };
 
 // The actions behind "main midi", "bass midi +2oct" and "Open Folder": a click
@@ -48,6 +51,12 @@ public:
 
     // "sequencer_export_YYYYMMDD_HHMMSS.mid" for the given local time.
     static juce::String makeExportFileName (juce::Time localTime);
+
+    // The file in `folder` that an export made at `localTime` goes to: the
+    // name above, or, when something of that name is already there (an
+    // earlier export of the same second), the same name with _2, _3, ...
+    // before ".mid", whichever is free first. Exports never replace a file.
+    static juce::File findFreeExportFile (const juce::File& folder, juce::Time localTime);
 
     // Writes the pattern in the given mode into a new file of the export
     // folder; returns the file's full path, or an empty string when no file

@@ -141,3 +141,45 @@ TEST_F (MidiFileWriter, TargetThatCannotBeOpenedGivesEmptyStringAndNoFile)
 
     EXPECT_EQ (processor.writeMidiFile ("relative.mid", MidiExportMode::mainNotes), juce::String());
 }
+
+TEST_F (MidiFileWriter, NotesOfOneKeyAreWrittenAsPlaybackSoundsThem)
+{
+    const struct
+    {
+        const char* what;
+        std::vector<Note> notes;
+        Bytes events;
+    } cases[] = {
+        { "pitch 50 on steps 13-15 and 14-16: the first ends where the second starts",
+          { { 50, 13, 3, 100.0f }, { 50, 14, 3, 100.0f } },
+          { 0x98, 0x30, 0x90, 50, 100,   0x81, 0x70, 0x80, 50, 0,     // 3120 on, 3360 off
+            0x00, 0x90, 50, 100,   0x85, 0x50, 0x80, 50, 0 } },       // 3360 on, 4080 off
+        { "three notes of pitch 43 on step 0: the last listed sounds, with its length",
+          { { 43, 0, 1, 100.0f }, { 43, 0, 3, 100.0f }, { 43, 0, 2, 100.0f } },
+          { 0x00, 0x90, 43, 100,   0x83, 0x60, 0x80, 43, 0 } },
+        { "pitch 60 on steps 4-5 and 0-3: the note-off at 960 comes before the note-on",
+          { { 60, 4, 2, 100.0f }, { 60, 0, 4, 100.0f } },
+          { 0x00, 0x90, 60, 100,   0x87, 0x40, 0x80, 60, 0,   0x00, 0x90, 60, 100,   0x83, 0x60, 0x80, 60, 0 } },
+        { "only the key's own note-off moves; another key's note-on of that tick keeps its place",
+          { { 62, 4, 1, 100.0f }, { 60, 4, 2, 100.0f }, { 60, 0, 4, 100.0f } },
+          { 0x00, 0x90, 60, 100,   0x87, 0x40, 62, 100,   0x00, 0x80, 60, 0,   0x00, 0x90, 60, 100,
+            0x81, 0x70, 0x80, 62, 0,   0x81, 0x70, 60, 0 } },
+        { "a note without length sounds as nothing but still ends the note it starts in",
+          { { 60, 0, 4, 100.0f }, { 60, 2, 0, 100.0f }, { 64, 1, 0, 100.0f } },
+          { 0x00, 0x90, 60, 100,   0x83, 0x60, 0x80, 60, 0 } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        EXPECT_EQ (exportBytes (c.notes, MidiExportMode::mainNotes), midiFile (c.events));
+    }
+}
+
+TEST_F (MidiFileWriter, BassNotesOfOneKeyAreWrittenAsPlaybackSoundsThem)
+{
+    // 20 and 20 again two steps later, raised to key 44; the main note 44 is left out.
+    EXPECT_EQ (exportBytes ({ { 20, 0, 4, 100.0f }, { 44, 0, 8, 100.0f }, { 20, 2, 1, 100.0f } },
+                            MidiExportMode::bassUpTwoOctaves),
+               midiFile ({ 0x00, 0x90, 44, 100,   0x83, 0x60, 0x80, 44, 0,   0x00, 0x90, 44, 100,   0x81, 0x70, 0x80, 44, 0 }));
+}
