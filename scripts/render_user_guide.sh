@@ -19,7 +19,9 @@ mkdir -p "$output_dir"
 rm -rf "$output_dir/images"
 [ -d docs/images ] && cp -R docs/images "$output_dir/images"
 
-python3 - "$guide" "$output_dir/user-guide.html" "$(scripts/version.sh)" <<'PY'
+# Debian's python3-markdown lives with the system interpreter, which may not
+# be the first python3 on PATH.
+/usr/bin/python3 - "$guide" "$output_dir/user-guide.html" "$(scripts/version.sh)" <<'PY'
 import html, sys, markdown
 source, target, version = sys.argv[1:4]
 with open(source, encoding="utf-8") as f:

@@ -61,7 +61,7 @@ VIAddVersionKey "LegalCopyright" "Copyright (C) ${COMPANY}. Free software under 
 ; --- Pages ---------------------------------------------------------------------
 
 !define MUI_ABORTWARNING
-!define MUI_WELCOMEPAGE_TEXT "This installs the ${PRODUCT} ${VERSION} VST3 instrument into the folder every VST3 host scans:$\r$\n$\r$\n$COMMONFILES64\VST3\${BUNDLE_NAME}$\r$\n$\r$\nThe user guide, the licence and the uninstaller go into $INSTDIR.$\r$\n$\r$\nClose your music programs before you continue, then let each host scan its plug-ins again."
+!define MUI_WELCOMEPAGE_TEXT "This installs the ${PRODUCT} ${VERSION} VST3 instrument into the folder every VST3 host scans:$\r$\n$\r$\n$COMMONFILES64\VST3\${BUNDLE_NAME}$\r$\n$\r$\nThe user guide, the licence and the uninstaller go into:$\r$\n$\r$\n$INSTDIR$\r$\n$\r$\nClose your music programs before you continue, then let each host scan its plug-ins again."
 !insertmacro MUI_PAGE_WELCOME
 
 ; The GPL grants rights rather than asking for consent: Next, not "I Agree".
@@ -72,7 +72,7 @@ VIAddVersionKey "LegalCopyright" "Copyright (C) ${COMPANY}. Free software under 
 
 !insertmacro MUI_PAGE_INSTFILES
 
-!define MUI_FINISHPAGE_TEXT "${PRODUCT} is installed in $COMMONFILES64\VST3.$\r$\n$\r$\nIf your host does not list it yet, let the host scan its plug-ins again."
+!define MUI_FINISHPAGE_TEXT "${PRODUCT} is installed in:$\r$\n$\r$\n$COMMONFILES64\VST3\${BUNDLE_NAME}$\r$\n$\r$\nIf your host does not list it yet, let the host scan its plug-ins again."
 !define MUI_FINISHPAGE_SHOWREADME "$INSTDIR\user-guide.html"
 !define MUI_FINISHPAGE_SHOWREADME_TEXT "Open the user guide"
 !insertmacro MUI_PAGE_FINISH

@@ -13,6 +13,7 @@ VELMARINO_HOST_RUNNER names scripts/wine_run.sh.)"""
 import os
 import re
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
@@ -189,7 +190,12 @@ def read_registry_files():
 try:
     # The installer's own file: what Explorer shows in its Details tab.
     with open(INSTALLER, "rb") as f:
-        resource = winversion.read_version_resource(f.read())
+        program = f.read()
+    # The PE header's machine field: x86-64, as the plug-in it installs.
+    header = struct.unpack_from("<I", program, 0x3C)[0]
+    h.check(program[header:header + 4] == b"PE\0\0" and struct.unpack_from("<H", program, header + 4)[0] == 0x8664,
+            "the installer is a 64-bit Windows program")
+    resource = winversion.read_version_resource(program)
     h.check(resource is not None, "the installer has a version resource")
     if resource:
         strings = resource["strings"]
