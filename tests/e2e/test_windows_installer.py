@@ -172,8 +172,9 @@ def check_host_loads_installed_plugin():
         h.check(all(x == 0.0 for x in left[start + note + rate // 20:start + loop]),
                 f"render: silence after the note in the loop starting at sample {start}")
 
-    known = h.write_state("known.bin", h.pattern_state([(60, 0, 2), (24, 4, 3), (72, 31, 4)], total_steps=48))
-    _, out, _ = h.run("state", INSTALLED_BUNDLE, "roundtrip", known, h.path("known-again.bin"))
+    saved = h.path("saved.bin")
+    h.run("state", INSTALLED_BUNDLE, "save", saved)
+    _, out, _ = h.run("state", INSTALLED_BUNDLE, "roundtrip", saved, h.path("saved-again.bin"))
     h.check("identical" in out, f"state roundtrip on the installed bundle: {out.strip()}")
 
 
