@@ -77,6 +77,7 @@ VIAddVersionKey "LegalCopyright" "Copyright (C) ${COMPANY}. Free software under 
 !define MUI_FINISHPAGE_SHOWREADME_TEXT "Open the user guide"
 !insertmacro MUI_PAGE_FINISH
 
+!define MUI_UNCONFIRMPAGE_TEXT_TOP "${PRODUCT} will be removed from $COMMONFILES64\VST3 and from the folder below. Your exported MIDI files stay where they are."
 !insertmacro MUI_UNPAGE_CONFIRM
 !insertmacro MUI_UNPAGE_INSTFILES
 
