@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Cross-builds the Windows x64 plug-in, the headless host (VelmarinoHost.exe)
 # and the tests with Debian's MinGW-w64 against JUCE 7.0.12 (JUCE 8 refuses
-# MinGW), and writes dist/Velmarino-<version>-win64-vst3.zip with the bundle.
+# MinGW), and writes into dist/:
+#   Velmarino-<version>-win64-vst3.zip     the bundle, the licence, the
+#                                          third-party notice and the user guide
+#   Velmarino-<version>-win64-setup.exe    the installer (packaging/windows/)
 #   VELMARINO_WIN_BUILD_DIR  build folder (default build-win)
 #   VELMARINO_THIRD_PARTY    where JUCE-7.0.12(.tar.gz) lies (see juce_source.sh)
 # scripts/test_windows.sh runs the tests under wine.
@@ -23,8 +26,25 @@ version=$(scripts/version.sh)
 bundle="$build_dir/Velmarino_artefacts/Release/VST3/Velmarino.vst3"
 [ -f "$bundle/Contents/x86_64-win/Velmarino.vst3" ] || { echo "build_windows: no bundle at $bundle" >&2; exit 1; }
 
+# The documents every artefact carries: the licence, the third-party notice
+# and the user guide as HTML with its pictures.
+documents="$build_dir/documents"
+rm -rf "$documents"
+mkdir -p "$documents"
+cp LICENSE THIRD_PARTY_NOTICES.md "$documents/"
+scripts/render_user_guide.sh "$documents" >/dev/null
+
 mkdir -p dist
 zip_file="$PWD/dist/Velmarino-$version-win64-vst3.zip"
 rm -f "$zip_file"
 (cd "$(dirname "$bundle")" && zip -qr "$zip_file" Velmarino.vst3)
+(cd "$documents" && zip -qr "$zip_file" .)
 echo "Windows x64 VST3: $zip_file"
+
+# The version resource wants four numbers.
+IFS=. read -r major minor patch build <<< "$version"
+installer="$PWD/dist/Velmarino-$version-win64-setup.exe"
+makensis -V2 -WX -DVERSION="$version" -DFILE_VERSION="$major.${minor:-0}.${patch:-0}.${build:-0}" \
+    -DBUNDLE_DIR="$(realpath "$bundle")" -DDOCS_DIR="$(realpath "$documents")" -DOUTPUT_FILE="$installer" \
+    packaging/windows/Velmarino.nsi
+echo "Windows x64 installer: $installer"

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Runs the Windows build's tests under wine64 (after scripts/build_windows.sh):
-# the unit and GUI tests, and the end-to-end tests of the Windows host on the
-# Windows plug-in. A private wine prefix is made for the run and removed
-# afterwards, its wineserver stopped.
+# the unit and GUI tests, the end-to-end tests of the Windows host on the
+# Windows plug-in, and the installer (dist/Velmarino-<version>-win64-setup.exe)
+# installed, used and removed. A private wine prefix is made for the run and
+# removed afterwards, its wineserver stopped.
 #   VELMARINO_WIN_BUILD_DIR   the Windows build folder (default build-win)
 #   VELMARINO_REFERENCE_BUILD a Linux build folder whose host and plug-in must
 #                             save the same state bytes (default build, if built)
@@ -15,10 +16,14 @@ build_dir=${VELMARINO_WIN_BUILD_DIR:-build-win}
 reference=${VELMARINO_REFERENCE_BUILD:-build}
 reference_host="$reference/tools/VelmarinoHost_artefacts/Release/VelmarinoHost"
 reference_bundle="$reference/Velmarino_artefacts/Release/VST3/Velmarino.vst3"
+installer="$PWD/dist/Velmarino-$(scripts/version.sh)-win64-setup.exe"
+[ -f "$installer" ] || { echo "test_windows: no $installer; run scripts/build_windows.sh first" >&2; exit 1; }
+test_settings=(-DVELMARINO_WINDOWS_INSTALLER="$installer")
 if [ -x "$reference_host" ] && [ -d "$reference_bundle" ]; then
-    cmake -S . -B "$build_dir" -DVELMARINO_REFERENCE_HOST="$PWD/$reference_host" \
-        -DVELMARINO_REFERENCE_BUNDLE="$PWD/$reference_bundle" >/dev/null
+    test_settings+=(-DVELMARINO_REFERENCE_HOST="$PWD/$reference_host"
+                    -DVELMARINO_REFERENCE_BUNDLE="$PWD/$reference_bundle")
 fi
+cmake -S . -B "$build_dir" "${test_settings[@]}" >/dev/null
 
 export VELMARINO_WINEPREFIX=${VELMARINO_WINEPREFIX:-$(mktemp -d /tmp/velmarino-wine.XXXXXX)}
 trap 'scripts/wine_stop.sh' EXIT

@@ -2,9 +2,10 @@
 VST3 entry points, imports nothing but system DLLs (the C and C++ runtimes
 are linked in), and its version resource carries the product version."""
 
-import struct
 import subprocess
 import sys
+
+import winversion
 
 library, objdump, product_version = sys.argv[1], sys.argv[2], sys.argv[3]
 failures = []
@@ -50,25 +51,16 @@ check(imports <= system_libraries, f"imports only system DLLs, also: {sorted(imp
 check(not any("libstdc++" in n or "libgcc" in n or "winpthread" in n for n in imports),
       f"no MinGW runtime DLL is imported: {sorted(imports)}")
 
-# The resource is named VS_VERSION_INFO (in UTF-16); its VS_FIXEDFILEINFO
-# follows with the signature 0xFEEF04BD, then the file version as two 32-bit
-# words of 16-bit parts (major.minor, patch.build). The string table names the
-# file and product versions as text.
-data = open(library, "rb").read()
-resource = data.find("VS_VERSION_INFO".encode("utf-16-le"))
-check(resource >= 0, "the library has a version resource")
-if resource >= 0:
-    at = data.find(struct.pack("<I", 0xFEEF04BD), resource, resource + 64)
-    check(at >= 0, "the version resource has its fixed part")
-    if at >= 0:
-        file_ms, file_ls = struct.unpack_from("<2I", data, at + 8)
-        file_version = f"{file_ms >> 16}.{file_ms & 0xFFFF}.{file_ls >> 16}"
-        check(file_version == product_version, f"file version {file_version}, expected {product_version}")
-
-    strings = data[resource:resource + 2048].decode("utf-16-le", errors="replace")
+# Explorer's Details tab: the fixed file version (major.minor.patch.build)
+# and the strings name the product version.
+with open(library, "rb") as f:
+    resource = winversion.read_version_resource(f.read())
+check(resource is not None, "the library has a version resource with its fixed part")
+if resource is not None:
+    file_version = ".".join(resource["file_version"].split(".")[:3])
+    check(file_version == product_version, f"file version {file_version}, expected {product_version}")
     for key in ("FileVersion", "ProductVersion"):
-        at = strings.find(key)
-        value = strings[at + len(key):at + len(key) + 16].strip("\0 ").split("\0")[0] if at >= 0 else None
+        value = resource["strings"].get(key)
         check(value == product_version, f"{key} string {value!r}, expected {product_version!r}")
 
 if failures:
