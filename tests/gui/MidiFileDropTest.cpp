@@ -37,6 +37,9 @@ protected:
         hostWindow.setVisible (true);
         dispatchPendingMessages();
         ASSERT_NE (hostWindow.getPeer(), nullptr);
+
+        // The first paint places the version label; from then on no control moves.
+        e.createComponentSnapshot (e.getLocalBounds());
     }
 
     void TearDown() override

@@ -27,11 +27,13 @@ std::string caseName (const char* what)
         .toStdString();
 }
 
-std::ostream& operator<< (std::ostream& os, const std::vector<Note>& notes)
+std::string describe (const std::vector<Note>& notes)
 {
+    std::string text;
     for (const auto& n : notes)
-        os << "{" << n.midiNote << " @" << n.startStep << " x" << n.durationSteps << " v" << n.velocity << "} ";
-    return os;
+        text += "{" + std::to_string (n.midiNote) + " @" + std::to_string (n.startStep) + " x"
+              + std::to_string (n.durationSteps) + " v" + std::to_string (n.velocity) + "} ";
+    return text;
 }
 
 midiImport::ReadPattern read (const smf::Bytes& bytes)
@@ -115,8 +117,8 @@ std::vector<ReadCase> readCases()
           { note (60, 0, 1, 50.0f) }, 16 },
 
         { "pitches folded onto one row overlap and are resolved too",
-          smf::file (1, 96, { Track().note (0, 96, 48).endOfTrack(), Track().note (24, 24, 96, 64).endOfTrack() }),
-          { note (48, 0, 1), note (84, 1, 1, 64.0f) }, 16 },
+          smf::file (1, 96, { Track().note (0, 96, 84).endOfTrack(), Track().note (24, 24, 96, 64).endOfTrack() }),
+          { note (84, 0, 1), note (84, 1, 1, 64.0f) }, 16 },
 
         { "system exclusive, tempo and unknown chunks are skipped",
           withUnknownChunkAfterHeader (smf::file (0, 96, { Track().at (0, { 0xf0, 0x03, 0x7e, 0x01, 0xf7 })
@@ -142,7 +144,7 @@ TEST_P (ReadsNotes, IntoThePattern)
     const auto result = read (c.file);
 
     ASSERT_TRUE (result.succeeded()) << midiImport::describe (result.problem);
-    EXPECT_EQ (result.notes, c.expected) << "got " << result.notes;
+    EXPECT_EQ (result.notes, c.expected) << "got " << describe (result.notes);
     EXPECT_EQ (result.totalSteps, c.loopLength);
 }
 
