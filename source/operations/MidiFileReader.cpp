@@ -92,8 +92,8 @@ juce::int64 ticksToSteps (juce::int64 ticks, int ticksPerQuarterNote) noexcept
     return (ticks * 2 * stepsPerQuarterNote + ticksPerQuarterNote) / twiceDivision;
 }
 
-// Keeps every tick count far from overflow: a file of at most maxFileBytes
-// cannot legitimately reach it, a hostile one is cut off there.
+// Tick counts stop growing here, far past the longest loop, so that no sum or
+// product of ticks overflows whatever deltas a file holds.
 constexpr juce::int64 maxTick = (juce::int64) 1 << 48;
 
 // The notes of all tracks in file order, in steps, before fitting.

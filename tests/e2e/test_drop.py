@@ -106,6 +106,7 @@ try:
     source.pump(1.0)
     after = outline_pixels(grab(source, window, 700, 500), 700, VIEWPORT)
     h.check(after < 50, f"the outline goes out after the drop ({after} pixels)")
+    print(f"outline pixels before, during and after the drag: {before}, {during}, {after}")
     source.close()
 finally:
     open(hold, "w").close()
@@ -124,6 +125,7 @@ if h.check(os.path.exists(saved), "the host saved the state after the drop"):
              for n in document.find("Notes")]
     h.check(notes == expected_notes, f"the pattern is the file's notes: {notes}")
     h.check(document.get("totalSteps") == "48", f"the loop holds them: {document.get('totalSteps')} steps")
+    print(f"pattern after the drop: {notes} in {document.get('totalSteps')} steps")
 
 if xvfb is not None:
     xvfb.terminate()
