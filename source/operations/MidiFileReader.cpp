@@ -341,7 +341,8 @@ juce::String describe (Problem problem)
         case Problem::tooLarge:         return "This MIDI file is too large: files up to 4 MB can be imported.";
         case Problem::notAMidiFile:     return "This file is not a MIDI file that can be read, or it is damaged.";
         case Problem::unsupportedType:  return "This MIDI file holds separate patterns (type 2); save it as type 0 or 1.";
-        case Problem::timeCodeDivision: return "This MIDI file is timed in video frames, not in beats.";
+        case Problem::timeCodeDivision: return "This MIDI file counts time in video frames, not in beats, "
+                                               "so its notes cannot be placed on the grid.";
         case Problem::noNotes:          return "This MIDI file has no notes.";
         case Problem::notesPastLoop:    return "All notes of this MIDI file start after bar 8, past the longest loop.";
         case Problem::tooManyNotes:     return "This MIDI file has too many notes: up to 10,000 can be imported.";
