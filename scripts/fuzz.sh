@@ -2,12 +2,14 @@
 # Builds the saved-state fuzzer (clang, libFuzzer, ASan, UBSan) in its own
 # build folder and runs it for a bounded time, starting from the corpus kept in
 # tests/fuzz/corpus and from seeds saved by real instances (one per pattern
-# operation and slot load). An input that takes longer than the per-input
-# timeout counts as a failure, like a crash. Exits non-zero when the fuzzer
-# finds anything; the failing input is kept in the build folder's
+# operation and slot load). Then the MIDI file reader's fuzzer runs, from seeds
+# written by the plug-in's MIDI export. An input that takes longer than the
+# per-input timeout counts as a failure, like a crash. Exits non-zero when a
+# fuzzer finds anything; the failing input is kept in the build folder's
 # fuzz-artifacts/.
 #
 #   VELMARINO_FUZZ_SECONDS        run time (default 120; a long run by hand: 3600 or more)
+#   VELMARINO_MIDI_FUZZ_SECONDS   run time of the MIDI file fuzzer (default 60)
 #   VELMARINO_FUZZ_TIMEOUT        seconds one input may take (default 5)
 #   VELMARINO_FUZZ_UPDATE_CORPUS  1: fold what the run found into tests/fuzz/corpus,
 #                                 minimised (only inputs that add coverage beyond the seeds)
@@ -29,7 +31,8 @@ fi
 
 CC=clang-22 CXX=clang++-22 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DVELMARINO_FUZZ=ON -DVELMARINO_BUILD_TESTS=OFF -DVELMARINO_BUILD_BENCHMARKS=OFF -DVELMARINO_BUILD_HOST=OFF
-"${lock[@]}" cmake --build "$build_dir" --target velmarino_state_fuzzer velmarino_state_seeds
+"${lock[@]}" cmake --build "$build_dir" --target velmarino_state_fuzzer velmarino_state_seeds \
+    velmarino_midi_file_fuzzer velmarino_midi_file_seeds
 
 fuzzer="$build_dir/tests/fuzz/velmarino_state_fuzzer"
 work=$(mktemp -d)
@@ -61,5 +64,20 @@ elif [ "${VELMARINO_FUZZ_UPDATE_CORPUS:-0}" = 1 ]; then
     rm -rf "$corpus"
     mv "$work/merged" "$corpus"
     echo "fuzz: $(ls "$corpus" | wc -l) inputs kept in $corpus"
+fi
+
+# The MIDI file reader: any bytes dropped onto the grid as a file of up to 4 MB.
+"$build_dir/tests/fuzz/velmarino_midi_file_seeds" "$work/midi-seeds"
+mkdir -p "$work/midi-found"
+midi_status=0
+UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+"$build_dir/tests/fuzz/velmarino_midi_file_fuzzer" -max_total_time="${VELMARINO_MIDI_FUZZ_SECONDS:-60}" \
+    -max_len=65536 -timeout="$timeout" -rss_limit_mb=4096 -dict=tests/fuzz/midi_file.dict \
+    -artifact_prefix="$artifacts/midi-" -print_final_stats=1 \
+    "$work/midi-found" "$work/midi-seeds" || midi_status=$?
+
+if [ "$midi_status" -ne 0 ]; then
+    echo "fuzz: the MIDI file fuzzer found a failing input (exit $midi_status); see $artifacts/" >&2
+    status=$midi_status
 fi
 exit "$status"

@@ -12,7 +12,7 @@ packages=(
     libasound2-dev libfreetype-dev libfontconfig1-dev libx11-dev libxcomposite-dev
     libxcursor-dev libxext-dev libxinerama-dev libxrandr-dev libxrender-dev libxtst-dev
     libgtest-dev libbenchmark-dev
-    xvfb xauth python3 python3-mido
+    xvfb xauth python3 python3-mido python3-xlib
     clang-22 libclang-rt-22-dev llvm-22
 )
 if [ "${1:-}" = "windows" ]; then

@@ -183,6 +183,13 @@ void VelmarinoAudioProcessorEditor::wirePatternControls()
 
     refreshSlotButtons();
     refreshKeepButton();
+
+    // A MIDI file dropped onto the grid brings its own loop length.
+    sequencer.onPatternImported = [this]
+    {
+        repaint();
+        refreshControlsFromProcessor();
+    };
 }
 
 void VelmarinoAudioProcessorEditor::wireViewAndRangeControls()

@@ -5,6 +5,7 @@
 #include "PatternHandOver.h"
 #include "RealtimeSynthesiser.h"
 #include "RelaxedAtomic.h"
+#include "operations/MidiFileReader.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -168,6 +169,12 @@ public:
     //==============================================================================
     // MIDI export: returns `path` once the file was opened for writing, else "".
     juce::String writeMidiFile (const juce::String& path, MidiExportMode mode) const;
+
+    // MIDI import: the notes of a MIDI file and the loop length that holds
+    // them replace the pattern as one undo step, and the notes sounding from
+    // the old pattern stop. A file that cannot be taken changes nothing; the
+    // result says why.
+    midiImport::Problem importMidiFile (const juce::File& file);
 
 private:
     void renderBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) noexcept VELMARINO_NONBLOCKING;

@@ -1,6 +1,7 @@
 #include "widgets/SequencerComponent.h"
 
 #include "JuceCompat.h"
+#include "operations/MidiFileReader.h"
 
 #include <array>
 #include <cmath>
@@ -31,6 +32,9 @@ namespace colours
     const juce::Colour whiteKeyOutline { 0x4C000000 };
     const juce::Colour blackKeyOutline { 0x80000000 };
     const juce::Colour octaveLabel { 0xB2000000 };
+    const juce::Colour dropOutline { 0xFF00FF7F };
+    const juce::Colour messageBackground { 0xE6101010 };
+    const juce::Colour messageText { 0xFFFFFFFF };
 } // namespace colours
 
 constexpr float minZoom = 0.25f;
@@ -38,6 +42,7 @@ constexpr float maxZoom = 4.0f;
 constexpr float baseCellSize = 20.0f;
 constexpr float minRowHeight = 7.0f;
 constexpr float playCursorThickness = 2.5f;
+constexpr int dropOutlineThickness = 3;
 
 // The play cursor's line: playCursorThickness wide, centred on x = cursorX
 // (the left edge of column cursorX), so it covers the columns cursorX - 1 and
@@ -380,6 +385,12 @@ void SequencerComponent::timerCallback()
     const auto previousCursorX = playCursorSampled ? shownCursorX : -1;
     samplePlayCursor();
 
+    if (dropMessage.isNotEmpty() && clock() >= dropMessageHideTime)
+    {
+        dropMessage.clear();
+        repaint();
+    }
+
     if (! isCurrent (drawnState))
     {
         drawnState = currentDrawnState();
@@ -544,6 +555,7 @@ void SequencerComponent::paint (juce::Graphics& g)
     }
 
     drawPlayCursor (g);
+    drawDropFeedback (g);
 }
 
 bool SequencerComponent::backdropShows (juce::Rectangle<int> clip) const
@@ -832,5 +844,103 @@ void SequencerComponent::drawPlayCursor (juce::Graphics& g)
             g.fillRect (line);
         else
             g.drawLine ((float) cursorX, top, (float) cursorX, bottom, playCursorThickness);
+    }
+}
+
+//==============================================================================
+juce::StringArray SequencerComponent::midiFilesAmong (const juce::StringArray& files)
+{
+    juce::StringArray midiFiles;
+
+    for (const auto& path : files)
+        if (midiImport::hasMidiFileExtension (juce::File (path)))
+            midiFiles.add (path);
+
+    return midiFiles;
+}
+
+bool SequencerComponent::isInterestedInFileDrag (const juce::StringArray& files)
+{
+    return ! midiFilesAmong (files).isEmpty();
+}
+
+void SequencerComponent::fileDragEnter (const juce::StringArray&, int, int)
+{
+    fileDragOver = true;
+    repaint();
+}
+
+void SequencerComponent::fileDragExit (const juce::StringArray&)
+{
+    fileDragOver = false;
+    repaint();
+}
+
+void SequencerComponent::filesDropped (const juce::StringArray& files, int, int)
+{
+    fileDragOver = false;
+    repaint();
+
+    // Of several files, the first MIDI file is taken.
+    const auto midiFiles = midiFilesAmong (files);
+
+    if (! midiFiles.isEmpty())
+        importDroppedFile (juce::File (midiFiles[0]));
+}
+
+void SequencerComponent::importDroppedFile (const juce::File& file)
+{
+    const auto problem = processor.importMidiFile (file);
+
+    if (problem != midiImport::Problem::none)
+    {
+        showDropMessage (midiImport::describe (problem));
+        return;
+    }
+
+    // The old selection and any note drag refer to the old pattern.
+    isSelecting = isResizing = isMoving = false;
+    selectionStart = selectionEnd = resizeNoteIndex = moveNoteIndex = -1;
+    dropMessage.clear();
+    setSize (getRequiredWidth(), getRequiredHeight());
+    repaint();
+
+    if (onPatternImported)
+        onPatternImported();
+}
+
+void SequencerComponent::showDropMessage (const juce::String& message)
+{
+    dropMessage = message;
+    dropMessageHideTime = clock() + dropMessageDurationMs;
+    repaint();
+}
+
+void SequencerComponent::drawDropFeedback (juce::Graphics& g)
+{
+    // Both sit on the part of the grid that can be seen, wherever it is
+    // scrolled to.
+    if (! fileDragOver && dropMessage.isEmpty())
+        return;
+
+    const auto visible = getAreaOnScreen();
+
+    if (fileDragOver)
+    {
+        g.setColour (colours::dropOutline);
+        g.drawRect (visible, dropOutlineThickness);
+    }
+
+    if (dropMessage.isNotEmpty())
+    {
+        const auto font = velmarino::compat::makeFont (14.0f);
+        const auto box = visible.withTrimmedLeft (keyboardWidth).reduced (12, 0)
+                                .withTrimmedTop (12).withHeight (40);
+
+        g.setColour (colours::messageBackground);
+        g.fillRoundedRectangle (box.toFloat(), 6.0f);
+        g.setColour (colours::messageText);
+        g.setFont (font);
+        g.drawFittedText (dropMessage, box.reduced (10, 4), juce::Justification::centred, 2);
     }
 }

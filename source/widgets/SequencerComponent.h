@@ -12,8 +12,13 @@
 // from 84 (top) down to 12 (bottom), one column per step of the loop.
 // Everything here runs on the message thread; the pattern is changed only
 // through the processor's note operations.
+//
+// A MIDI file dropped onto the grid becomes the pattern. While one is dragged
+// over the grid, an outline shows that it will be taken; a file that cannot
+// be taken leaves the pattern alone and the grid says why for a few seconds.
 class SequencerComponent : public juce::Component,
-                           public juce::Timer
+                           public juce::Timer,
+                           public juce::FileDragAndDropTarget
 {
 public:
     explicit SequencerComponent (VelmarinoAudioProcessor& processorToEdit);
@@ -27,6 +32,11 @@ public:
     void paint (juce::Graphics& g) override;
     void resized() override;
     void timerCallback() override;
+
+    bool isInterestedInFileDrag (const juce::StringArray& files) override;
+    void fileDragEnter (const juce::StringArray& files, int x, int y) override;
+    void fileDragExit (const juce::StringArray& files) override;
+    void filesDropped (const juce::StringArray& files, int x, int y) override;
 
     //==============================================================================
     void setHorizontalZoom (float zoom);
@@ -50,6 +60,7 @@ public:
     static constexpr int handleWidth = 5;
     static constexpr int timerIntervalMs = 33;
     static constexpr double cursorGlideLimitMs = 100.0;
+    static constexpr double dropMessageDurationMs = 4000.0;
 
     VelmarinoAudioProcessor& processor;
     float horizontalZoom = 1.0f;
@@ -77,6 +88,16 @@ public:
     // the smoothing state. The timer samples it once per tick and painting
     // draws the sample, so every part of the window shows the same cursor.
     double updatePlayCursorPosition();
+
+    // Called after a dropped MIDI file has replaced the pattern (and the loop
+    // length), so that the window's controls can show the new values.
+    std::function<void()> onPatternImported;
+
+    // A MIDI file is being dragged over the grid (its outline is lit).
+    bool isFileDragOver() const noexcept { return fileDragOver; }
+
+    // The message shown over the grid after a refused drop; empty when none.
+    const juce::String& getDropMessage() const noexcept { return dropMessage; }
 
 private:
     // Everything a paint reads apart from the play cursor. A tick that finds
@@ -122,6 +143,11 @@ private:
     bool hasSelection() const noexcept { return selectionStart >= 0 && selectionEnd >= 0; }
     bool isValidNoteIndex (int index) const noexcept;
 
+    static juce::StringArray midiFilesAmong (const juce::StringArray& files);
+    void importDroppedFile (const juce::File& file);
+    void showDropMessage (const juce::String& message);
+    void drawDropFeedback (juce::Graphics& g);
+
     void drawPianoKeys (juce::Graphics& g, juce::Rectangle<int> area);
     void drawGrid (juce::Graphics& g, juce::Rectangle<int> area);
 
@@ -132,6 +158,9 @@ private:
     double shownPlayPosition = 0.0;
     int shownCursorX = -1;
     bool playCursorSampled = false;
+    bool fileDragOver = false;
+    juce::String dropMessage;
+    double dropMessageHideTime = 0.0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SequencerComponent)
 };

@@ -24,7 +24,10 @@ juce::String usage()
            + "  state PLUGIN.vst3 save OUT.bin\n"
              "  state PLUGIN.vst3 roundtrip IN.bin [OUT.bin]\n"
              "  snapshot PLUGIN.vst3 OUT.png [--size compact|large] [--state FILE]\n"
-             "      (needs an X display; --state restores a component state before the editor opens)\n";
+             "      [--hold-until FILE] [--save-state OUT.bin]\n"
+             "      (needs an X display; --state restores a component state before the editor opens;\n"
+             "       --hold-until prints the editor's X window id and keeps it open until FILE exists;\n"
+             "       --save-state writes the component state once the editor is done)\n";
 }
 
 juce::String yesNo (bool value) { return value ? "yes" : "no"; }

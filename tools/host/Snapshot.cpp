@@ -179,7 +179,7 @@ int runSnapshotCommand (const juce::StringArray& args)
         fail ("snapshot needs PLUGIN.vst3 and OUT.png");
 
     bool large = false;
-    juce::String statePath;
+    juce::String statePath, holdPath, savedStatePath;
     for (int i = 3; i < args.size(); ++i)
     {
         if (args[i] == "--size" && i + 1 < args.size())
@@ -191,7 +191,11 @@ int runSnapshotCommand (const juce::StringArray& args)
         }
         else if (args[i] == "--state" && i + 1 < args.size())
             statePath = args[++i];
-        else if (args[i] == "--size" || args[i] == "--state")
+        else if (args[i] == "--hold-until" && i + 1 < args.size())
+            holdPath = args[++i];
+        else if (args[i] == "--save-state" && i + 1 < args.size())
+            savedStatePath = args[++i];
+        else if (args[i] == "--size" || args[i] == "--state" || args[i] == "--hold-until" || args[i] == "--save-state")
             fail ("option " + args[i] + " needs a value");
         else
             fail ("unknown snapshot option " + args[i]);
@@ -255,7 +259,31 @@ int runSnapshotCommand (const juce::StringArray& args)
         }
     }
 
+    // Held open for another X client (a drag source, say) to use the editor:
+    // the window's id goes to stdout, then the loop runs until the hold file
+    // appears (at most a minute).
+    if (holdPath.isNotEmpty())
+    {
+        const auto holdFile = fileFromArgument (holdPath);
+        std::cout << "editor window 0x" << juce::String::toHexString ((juce::int64) window) << std::endl;
+
+        for (int waited = 0; waited < 60000 && ! holdFile.exists(); waited += 50)
+            loop.runFor (50);
+
+        loop.runFor (300);
+    }
+
     const auto image = grabWindow (connection.display, window, editor->getWidth(), editor->getHeight());
+
+    if (savedStatePath.isNotEmpty())
+    {
+        const auto state = getComponentState (*instance);
+        auto stateOut = openOutputOrFail (savedStatePath, "state file");
+        const auto written = stateOut->write (state.getData(), state.getSize());
+        stateOut->flush();
+        if (! written || stateOut->getStatus().failed())
+            fail ("cannot write state file " + savedStatePath);
+    }
 
     // The editor takes its embedded window and its own window down itself.
     editor.reset();

@@ -4,6 +4,7 @@
 
 namespace host
 {
-// `snapshot PLUGIN.vst3 OUT.png [--size compact|large] [--state FILE]`; returns the exit code.
+// `snapshot PLUGIN.vst3 OUT.png [--size compact|large] [--state FILE] [--hold-until FILE]
+// [--save-state FILE]`; returns the exit code.
 int runSnapshotCommand (const juce::StringArray& args);
 } // namespace host
