@@ -86,75 +86,157 @@ void SineWaveVoice::endNote() noexcept
     envelopeLevel = 0.0;
 }
 
-double SineWaveVoice::waveformValue() const noexcept
+namespace
 {
-    constexpr auto twoPi = juce::MathConstants<double>::twoPi;
+// x brought into [0, 2π); a value that is not finite becomes 0.
+double wrappedPhase (double x) noexcept
+{
+    using VoiceWaveform::twoPi;
 
-    switch (waveformType.load())
-    {
-        case triangle:
-        {
-            const auto p = std::fmod (phase, twoPi) / twoPi;
-            return p < 0.5 ? 4.0 * p - 1.0 : 3.0 - 4.0 * p;
-        }
-        case square:
-            return std::sin (phase) > 0.0 ? 1.0 : -1.0;
-        case sawtooth:
-            return std::fmod (phase, twoPi) / twoPi * 2.0 - 1.0;
-        default:
-            return std::sin (phase);
-    }
+    if (x >= 0.0 && x < twoPi)
+        return x;
+    if (! std::isfinite (x))
+        return 0.0;
+
+    auto wrapped = std::fmod (x, twoPi);
+    if (wrapped < 0.0)
+        wrapped += twoPi;
+    return wrapped < twoPi ? wrapped : 0.0;
 }
 
-void SineWaveVoice::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, int startSample, int numSamples)
+// One run of samples: the waveform at each phase, narrowed to a float, times
+// the voice's level and the envelope, computed in double and stored as float.
+template <typename Waveform>
+void shapeRun (Waveform waveform, const double* phases, const double* levels, double outputLevel,
+               float* samples, int numSamples) noexcept
 {
-    if (phaseDelta == 0.0 || envelopeStage == idle)
-        return;
-
     for (int i = 0; i < numSamples; ++i)
+    {
+        const auto w = static_cast<float> (waveform (phases[i]));
+        samples[i] = static_cast<float> (static_cast<double> (w) * outputLevel * levels[i]);
+    }
+}
+} // namespace
+
+template <typename StageEnds>
+bool SineWaveVoice::ramp (double* levels, int& i, int numSamples, StageEnds stageEnds) noexcept
+{
+    // Local copies: the compiler cannot keep fields in registers across the
+    // stores into levels, which might alias them.
+    auto level = envelopeLevel;
+    auto samplesLeft = stageSamplesLeft;
+    auto ended = false;
+
+    for (; i < numSamples; ++i)
+    {
+        level += envelopeIncrement;
+        // The count goes down only when the level has not ended the stage.
+        if (stageEnds (level) || --samplesLeft < 1)
+        {
+            ended = true;
+            break;
+        }
+        levels[i] = level;
+    }
+
+    envelopeLevel = level;
+    stageSamplesLeft = samplesLeft;
+    return ended;
+}
+
+int SineWaveVoice::advanceEnvelope (double* levels, int numSamples) noexcept
+{
+    int i = 0;
+
+    while (i < numSamples)
     {
         switch (envelopeStage)
         {
             case attack:
-                envelopeLevel += envelopeIncrement;
-                if (envelopeLevel >= 1.0 || --stageSamplesLeft < 1)
+                if (ramp (levels, i, numSamples, [] (double level) { return level >= 1.0; }))
                 {
                     envelopeLevel = 1.0;
                     enterDecay();
+                    levels[i++] = envelopeLevel;
                 }
                 break;
 
             case decay:
-                envelopeLevel += envelopeIncrement;
-                if (envelopeLevel <= sustainLevel.load() || --stageSamplesLeft < 1)
+            {
+                const double target = sustainLevel.load();
+                if (ramp (levels, i, numSamples, [target] (double level) { return level <= target; }))
                 {
-                    envelopeLevel = sustainLevel.load();
+                    envelopeLevel = target;
                     envelopeStage = sustain;
+                    levels[i++] = envelopeLevel;
                 }
                 break;
+            }
 
             case release:
-                envelopeLevel += envelopeIncrement;
-                if (envelopeLevel <= 0.0 || --stageSamplesLeft < 1)
+                if (ramp (levels, i, numSamples, [] (double level) { return level <= 0.0; }))
                 {
-                    endNote();
-                    return;
+                    endNote();   // the sample that ends the note is silent
+                    return i;
                 }
                 break;
 
             case sustain:
-                break;
+                // Nothing changes the level until the note is stopped.
+                std::fill (levels + i, levels + numSamples, envelopeLevel);
+                return numSamples;
 
             default:
-                return;
+                return i;
+        }
+    }
+
+    return numSamples;
+}
+
+void SineWaveVoice::advancePhase (double* phases, int numSamples) noexcept
+{
+    using VoiceWaveform::twoPi;
+
+    // A phase set from outside the range, or an advance of more than a
+    // cycle (a very low sample rate), is brought into [0, 2π) first, so one
+    // subtraction per step keeps the phase there.
+    auto current = wrappedPhase (phase);
+    const auto delta = wrappedPhase (phaseDelta);
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        phases[i] = current;
+        current += delta;
+        if (current >= twoPi)
+            current -= twoPi;
+    }
+
+    phase = current;
+}
+
+void SineWaveVoice::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, int startSample, int numSamples)
+{
+    while (numSamples > 0 && phaseDelta != 0.0 && envelopeStage != idle)
+    {
+        double levels[maxRunLength], phases[maxRunLength];
+        float samples[maxRunLength];
+
+        const auto sounding = advanceEnvelope (levels, juce::jmin (numSamples, maxRunLength));
+        advancePhase (phases, sounding);
+
+        switch (waveformType.load())
+        {
+            case triangle: shapeRun (VoiceWaveform::triangle, phases, levels, outputLevel, samples, sounding); break;
+            case square:   shapeRun (VoiceWaveform::square, phases, levels, outputLevel, samples, sounding); break;
+            case sawtooth: shapeRun (VoiceWaveform::sawtooth, phases, levels, outputLevel, samples, sounding); break;
+            default:       shapeRun (VoiceWaveform::sine, phases, levels, outputLevel, samples, sounding); break;
         }
 
-        const auto w = static_cast<float> (waveformValue());
-        const auto sample = static_cast<float> (static_cast<double> (w) * outputLevel * envelopeLevel);
-
         for (int channel = 0; channel < outputBuffer.getNumChannels(); ++channel)
-            outputBuffer.addSample (channel, startSample + i, sample);
+            juce::FloatVectorOperations::add (outputBuffer.getWritePointer (channel, startSample), samples, sounding);
 
-        phase += phaseDelta;
+        startSample += sounding;
+        numSamples -= sounding;
     }
 }
