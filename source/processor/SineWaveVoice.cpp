@@ -222,8 +222,12 @@ void SineWaveVoice::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, int
         double levels[maxRunLength], phases[maxRunLength];
         float samples[maxRunLength];
 
-        const auto sounding = advanceEnvelope (levels, juce::jmin (numSamples, maxRunLength));
-        advancePhase (phases, sounding);
+        // The phases first: a note that ends in this run clears phaseDelta.
+        const auto runLength = juce::jmin (numSamples, maxRunLength);
+        advancePhase (phases, runLength);
+        const auto sounding = advanceEnvelope (levels, runLength);
+        if (sounding < runLength)
+            phase = phases[sounding];   // the phase stops at the first silent sample
 
         switch (waveformType.load())
         {
