@@ -20,6 +20,7 @@ int SineWaveVoice::samplesFor (float seconds) const noexcept
 void SineWaveVoice::startNote (int midiNoteNumber, float, juce::SynthesiserSound*, int)
 {
     phase = 0.0;
+    pendingPhaseSteps = 0;
     outputLevel = volumeLevel.load();
 
     const auto note = juce::jlimit (0, 127, midiNoteNumber + pitchShiftSemitones.load());
@@ -33,7 +34,7 @@ void SineWaveVoice::startNote (int midiNoteNumber, float, juce::SynthesiserSound
 
     if (stageSamplesLeft > 0)
     {
-        envelopeIncrement = 1.0 / stageSamplesLeft;
+        startRamp (1.0 / stageSamplesLeft);
     }
     else
     {
@@ -49,13 +50,20 @@ void SineWaveVoice::enterDecay() noexcept
 
     if (stageSamplesLeft > 0)
     {
-        envelopeIncrement = (sustainLevel.load() - 1.0) / stageSamplesLeft;
+        startRamp ((sustainLevel.load() - 1.0) / stageSamplesLeft);
     }
     else
     {
         envelopeLevel = sustainLevel.load();
         envelopeStage = sustain;
     }
+}
+
+void SineWaveVoice::startRamp (double increment) noexcept
+{
+    envelopeIncrement = increment;
+    stageStartLevel = envelopeLevel;
+    stageSamplesDone = 0;
 }
 
 void SineWaveVoice::stopNote (float, bool allowTailOff)
@@ -73,7 +81,7 @@ void SineWaveVoice::stopNote (float, bool allowTailOff)
     stageSamplesLeft = samplesFor (releaseTime.load());
 
     if (stageSamplesLeft > 0)
-        envelopeIncrement = -envelopeLevel / stageSamplesLeft;
+        startRamp (-envelopeLevel / stageSamplesLeft);
     else
         endNote();
 }
@@ -123,13 +131,14 @@ bool SineWaveVoice::ramp (double* levels, int& i, int numSamples, StageEnds stag
 {
     // Local copies: the compiler cannot keep fields in registers across the
     // stores into levels, which might alias them.
+    const auto startLevel = stageStartLevel, increment = envelopeIncrement;
     auto level = envelopeLevel;
-    auto samplesLeft = stageSamplesLeft;
+    auto done = stageSamplesDone, samplesLeft = stageSamplesLeft;
     auto ended = false;
 
     for (; i < numSamples; ++i)
     {
-        level += envelopeIncrement;
+        level = startLevel + static_cast<double> (++done) * increment;
         // The count goes down only when the level has not ended the stage.
         if (stageEnds (level) || --samplesLeft < 1)
         {
@@ -140,6 +149,7 @@ bool SineWaveVoice::ramp (double* levels, int& i, int numSamples, StageEnds stag
     }
 
     envelopeLevel = level;
+    stageSamplesDone = done;
     stageSamplesLeft = samplesLeft;
     return ended;
 }
@@ -194,40 +204,24 @@ int SineWaveVoice::advanceEnvelope (double* levels, int numSamples) noexcept
     return numSamples;
 }
 
-void SineWaveVoice::advancePhase (double* phases, int numSamples) noexcept
-{
-    using VoiceWaveform::twoPi;
-
-    // A phase set from outside the range, or an advance of more than a
-    // cycle (a very low sample rate), is brought into [0, 2π) first, so one
-    // subtraction per step keeps the phase there.
-    auto current = wrappedPhase (phase);
-    const auto delta = wrappedPhase (phaseDelta);
-
-    for (int i = 0; i < numSamples; ++i)
-    {
-        phases[i] = current;
-        current += delta;
-        if (current >= twoPi)
-            current -= twoPi;
-    }
-
-    phase = current;
-}
-
 void SineWaveVoice::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, int startSample, int numSamples)
 {
+    // A phase or step set from outside [0, 2π) (a step that large comes only
+    // from a very low sample rate) is brought into it first.
+    phase = wrappedPhase (phase);
+    const auto step = wrappedPhase (phaseDelta);
+
     while (numSamples > 0 && phaseDelta != 0.0 && envelopeStage != idle)
     {
-        double levels[maxRunLength], phases[maxRunLength];
-        float samples[maxRunLength];
+        double phases[phaseStepsPerUpdate], levels[phaseStepsPerUpdate];
+        float samples[phaseStepsPerUpdate];
 
-        // The phases first: a note that ends in this run clears phaseDelta.
-        const auto runLength = juce::jmin (numSamples, maxRunLength);
-        advancePhase (phases, runLength);
+        // A run ends at the latest where `phase` is brought up to date.
+        const auto runLength = juce::jmin (numSamples, phaseStepsPerUpdate - pendingPhaseSteps);
+        for (int i = 0; i < runLength; ++i)
+            phases[i] = phase + static_cast<double> (pendingPhaseSteps + i) * step;
+
         const auto sounding = advanceEnvelope (levels, runLength);
-        if (sounding < runLength)
-            phase = phases[sounding];   // the phase stops at the first silent sample
 
         switch (waveformType.load())
         {
@@ -239,6 +233,13 @@ void SineWaveVoice::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, int
 
         for (int channel = 0; channel < outputBuffer.getNumChannels(); ++channel)
             juce::FloatVectorOperations::add (outputBuffer.getWritePointer (channel, startSample), samples, sounding);
+
+        pendingPhaseSteps += sounding;
+        if (pendingPhaseSteps == phaseStepsPerUpdate)
+        {
+            phase = wrappedPhase (phase + phaseStepsPerUpdate * step);
+            pendingPhaseSteps = 0;
+        }
 
         startSample += sounding;
         numSamples -= sounding;
