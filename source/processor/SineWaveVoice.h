@@ -54,7 +54,8 @@ inline double sine (double phase) noexcept
 inline double square (double phase) noexcept
 {
     const auto centred = centredCycles (phase);
-    return (centred > 0.0) & (centred < 0.5) ? 1.0 : -1.0;
+    const auto positive = static_cast<int> (centred > 0.0) & static_cast<int> (centred < 0.5);
+    return positive != 0 ? 1.0 : -1.0;
 }
 
 // 4p - 1 in the first half of the cycle, 3 - 4p in the second.
