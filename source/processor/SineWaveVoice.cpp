@@ -20,6 +20,7 @@ int SineWaveVoice::samplesFor (float seconds) const noexcept
 void SineWaveVoice::startNote (int midiNoteNumber, float, juce::SynthesiserSound*, int)
 {
     phase = 0.0;
+    pendingPhaseSteps = 0;
     outputLevel = volumeLevel.load();
 
     const auto note = juce::jlimit (0, 127, midiNoteNumber + pitchShiftSemitones.load());
@@ -33,7 +34,7 @@ void SineWaveVoice::startNote (int midiNoteNumber, float, juce::SynthesiserSound
 
     if (stageSamplesLeft > 0)
     {
-        envelopeIncrement = 1.0 / stageSamplesLeft;
+        startRamp (1.0 / stageSamplesLeft);
     }
     else
     {
@@ -49,13 +50,20 @@ void SineWaveVoice::enterDecay() noexcept
 
     if (stageSamplesLeft > 0)
     {
-        envelopeIncrement = (sustainLevel.load() - 1.0) / stageSamplesLeft;
+        startRamp ((sustainLevel.load() - 1.0) / stageSamplesLeft);
     }
     else
     {
         envelopeLevel = sustainLevel.load();
         envelopeStage = sustain;
     }
+}
+
+void SineWaveVoice::startRamp (double increment) noexcept
+{
+    envelopeIncrement = increment;
+    stageStartLevel = envelopeLevel;
+    stageSamplesDone = 0;
 }
 
 void SineWaveVoice::stopNote (float, bool allowTailOff)
@@ -73,7 +81,7 @@ void SineWaveVoice::stopNote (float, bool allowTailOff)
     stageSamplesLeft = samplesFor (releaseTime.load());
 
     if (stageSamplesLeft > 0)
-        envelopeIncrement = -envelopeLevel / stageSamplesLeft;
+        startRamp (-envelopeLevel / stageSamplesLeft);
     else
         endNote();
 }
@@ -86,75 +94,154 @@ void SineWaveVoice::endNote() noexcept
     envelopeLevel = 0.0;
 }
 
-double SineWaveVoice::waveformValue() const noexcept
+namespace
 {
-    constexpr auto twoPi = juce::MathConstants<double>::twoPi;
+// x brought into [0, 2π); a value that is not finite becomes 0.
+double wrappedPhase (double x) noexcept
+{
+    using VoiceWaveform::twoPi;
 
-    switch (waveformType.load())
-    {
-        case triangle:
-        {
-            const auto p = std::fmod (phase, twoPi) / twoPi;
-            return p < 0.5 ? 4.0 * p - 1.0 : 3.0 - 4.0 * p;
-        }
-        case square:
-            return std::sin (phase) > 0.0 ? 1.0 : -1.0;
-        case sawtooth:
-            return std::fmod (phase, twoPi) / twoPi * 2.0 - 1.0;
-        default:
-            return std::sin (phase);
-    }
+    if (x >= 0.0 && x < twoPi)
+        return x;
+    if (! std::isfinite (x))
+        return 0.0;
+
+    auto wrapped = std::fmod (x, twoPi);
+    if (wrapped < 0.0)
+        wrapped += twoPi;
+    return wrapped < twoPi ? wrapped : 0.0;
 }
 
-void SineWaveVoice::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, int startSample, int numSamples)
+// One run of samples: the waveform at each phase, narrowed to a float, times
+// the voice's level and the envelope, computed in double and stored as float.
+template <typename Waveform>
+void shapeRun (Waveform waveform, const double* phases, const double* levels, double outputLevel,
+               float* samples, int numSamples) noexcept
 {
-    if (phaseDelta == 0.0 || envelopeStage == idle)
-        return;
-
     for (int i = 0; i < numSamples; ++i)
+    {
+        const auto w = static_cast<float> (waveform (phases[i]));
+        samples[i] = static_cast<float> (static_cast<double> (w) * outputLevel * levels[i]);
+    }
+}
+} // namespace
+
+template <typename StageEnds>
+bool SineWaveVoice::ramp (double* levels, int& i, int numSamples, StageEnds stageEnds) noexcept
+{
+    // Local copies: the compiler cannot keep fields in registers across the
+    // stores into levels, which might alias them.
+    const auto startLevel = stageStartLevel, increment = envelopeIncrement;
+    auto level = envelopeLevel;
+    auto done = stageSamplesDone, samplesLeft = stageSamplesLeft;
+    auto ended = false;
+
+    for (; i < numSamples; ++i)
+    {
+        level = startLevel + static_cast<double> (++done) * increment;
+        // The count goes down only when the level has not ended the stage.
+        if (stageEnds (level) || --samplesLeft < 1)
+        {
+            ended = true;
+            break;
+        }
+        levels[i] = level;
+    }
+
+    envelopeLevel = level;
+    stageSamplesDone = done;
+    stageSamplesLeft = samplesLeft;
+    return ended;
+}
+
+int SineWaveVoice::advanceEnvelope (double* levels, int numSamples) noexcept
+{
+    int i = 0;
+
+    while (i < numSamples)
     {
         switch (envelopeStage)
         {
             case attack:
-                envelopeLevel += envelopeIncrement;
-                if (envelopeLevel >= 1.0 || --stageSamplesLeft < 1)
+                if (ramp (levels, i, numSamples, [] (double level) { return level >= 1.0; }))
                 {
                     envelopeLevel = 1.0;
                     enterDecay();
+                    levels[i++] = envelopeLevel;
                 }
                 break;
 
             case decay:
-                envelopeLevel += envelopeIncrement;
-                if (envelopeLevel <= sustainLevel.load() || --stageSamplesLeft < 1)
+            {
+                const double target = sustainLevel.load();
+                if (ramp (levels, i, numSamples, [target] (double level) { return level <= target; }))
                 {
-                    envelopeLevel = sustainLevel.load();
+                    envelopeLevel = target;
                     envelopeStage = sustain;
+                    levels[i++] = envelopeLevel;
                 }
                 break;
+            }
 
             case release:
-                envelopeLevel += envelopeIncrement;
-                if (envelopeLevel <= 0.0 || --stageSamplesLeft < 1)
+                if (ramp (levels, i, numSamples, [] (double level) { return level <= 0.0; }))
                 {
-                    endNote();
-                    return;
+                    endNote();   // the sample that ends the note is silent
+                    return i;
                 }
                 break;
 
             case sustain:
-                break;
+                // Nothing changes the level until the note is stopped.
+                std::fill (levels + i, levels + numSamples, envelopeLevel);
+                return numSamples;
 
             default:
-                return;
+                return i;
+        }
+    }
+
+    return numSamples;
+}
+
+void SineWaveVoice::renderNextBlock (juce::AudioBuffer<float>& outputBuffer, int startSample, int numSamples)
+{
+    // A phase or step set from outside [0, 2π) (a step that large comes only
+    // from a very low sample rate) is brought into it first.
+    phase = wrappedPhase (phase);
+    const auto step = wrappedPhase (phaseDelta);
+
+    while (numSamples > 0 && phaseDelta != 0.0 && envelopeStage != idle)
+    {
+        double phases[phaseStepsPerUpdate], levels[phaseStepsPerUpdate];
+        float samples[phaseStepsPerUpdate];
+
+        // A run ends at the latest where `phase` is brought up to date.
+        const auto runLength = juce::jmin (numSamples, phaseStepsPerUpdate - pendingPhaseSteps);
+        for (int i = 0; i < runLength; ++i)
+            phases[i] = phase + static_cast<double> (pendingPhaseSteps + i) * step;
+
+        const auto sounding = advanceEnvelope (levels, runLength);
+
+        switch (waveformType.load())
+        {
+            case triangle: shapeRun (VoiceWaveform::triangle, phases, levels, outputLevel, samples, sounding); break;
+            case square:   shapeRun (VoiceWaveform::square, phases, levels, outputLevel, samples, sounding); break;
+            case sawtooth: shapeRun (VoiceWaveform::sawtooth, phases, levels, outputLevel, samples, sounding); break;
+            default:       shapeRun (VoiceWaveform::sine, phases, levels, outputLevel, samples, sounding); break;
         }
 
-        const auto w = static_cast<float> (waveformValue());
-        const auto sample = static_cast<float> (static_cast<double> (w) * outputLevel * envelopeLevel);
-
         for (int channel = 0; channel < outputBuffer.getNumChannels(); ++channel)
-            outputBuffer.addSample (channel, startSample + i, sample);
+            juce::FloatVectorOperations::add (outputBuffer.getWritePointer (channel, startSample), samples, sounding);
 
-        phase += phaseDelta;
+        pendingPhaseSteps += sounding;
+        if (pendingPhaseSteps == phaseStepsPerUpdate)
+        {
+            phase = wrappedPhase (phase + phaseStepsPerUpdate * step);
+            pendingPhaseSteps = 0;
+        }
+
+        startSample += sounding;
+        numSamples -= sounding;
     }
 }
