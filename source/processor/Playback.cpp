@@ -398,10 +398,11 @@ void VelmarinoAudioProcessor::addPatternEvents (const PatternSnapshot& pattern, 
     }
 
     // A block longer than the loop (a short loop, a fast tempo and a large
-    // block) can hold a step twice: it plays pass after pass, each one as a
-    // block that ends on the loop end would, so every pass starts its own
-    // notes and stops the notes reaching the loop end there. Passes past the
-    // cap, which only absurd tempos or block sizes reach, stay silent.
+    // block) can hold a step twice: it plays pass after pass, so that every
+    // pass starts its own notes and stops the ones it started by its loop
+    // end. Notes from earlier blocks stop as in any block that wraps. Passes
+    // past the cap, which only absurd tempos or block sizes reach, stay
+    // silent.
     for (int pass = 0; pass < maxPassesPerBlock; ++pass)
     {
         const auto passOrigin = pass * patternLength;
