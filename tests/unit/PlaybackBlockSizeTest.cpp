@@ -353,7 +353,7 @@ TEST (PlaybackBlockSizes, EveryPartitionPlaysTheEventsOfTheOneSampleReference)
 {
     // The last cases are the ones with blocks longer than the loop.
     constexpr int numCases = 24, numLongBlockCases = 8;
-    int comparedPartitions = 0, longerThanTheLoop = 0;
+    int comparedPartitions = 0, longerThanTheLoop = 0, twiceOverTheLoopEnd = 0;
 
     for (int index = 0; index < numCases + numLongBlockCases; ++index)
     {
@@ -396,12 +396,11 @@ TEST (PlaybackBlockSizes, EveryPartitionPlaysTheEventsOfTheOneSampleReference)
         for (auto& partition : partitions)
         {
             const auto candidate = render (c.pattern, c.totalSteps, c.script, partition.next);
+            size_t mostPasses = 1;
             for (const auto& block : candidate.blocks)
-                if (block.playing && block.numSamples / (60.0 / block.bpm * c.script.sampleRate) > c.totalSteps * 0.25)
-                {
-                    ++longerThanTheLoop;
-                    break;
-                }
+                mostPasses = std::max (mostPasses, asPlayed ({ block }, c.totalSteps * 0.25, c.script.sampleRate).size());
+            longerThanTheLoop += mostPasses > 1 ? 1 : 0;
+            twiceOverTheLoopEnd += mostPasses > 2 ? 1 : 0;
             const auto difference = compare (c, reference, candidate);
             EXPECT_EQ (difference, "") << "seed " << seed << ", " << partition.name << ", " << c.script.bpm << " bpm, "
                                        << c.script.sampleRate << " Hz, " << c.totalSteps << " steps";
@@ -410,8 +409,10 @@ TEST (PlaybackBlockSizes, EveryPartitionPlaysTheEventsOfTheOneSampleReference)
     }
 
     EXPECT_GT (comparedPartitions, (numCases + numLongBlockCases) * 8);
-    // Partitions whose blocks hold the whole loop and more.
+    // Partitions with blocks longer than the loop, and with blocks that
+    // hold the loop end twice.
     EXPECT_GT (longerThanTheLoop, numLongBlockCases * 3);
+    EXPECT_GT (twiceOverTheLoopEnd, numLongBlockCases);
 }
 
 // The case the block-size report measured: one short note on step 0 of a
