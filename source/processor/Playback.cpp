@@ -135,7 +135,8 @@ struct BlockSpan
     double blockBeats;   // the whole block's length in beats
     double passOrigin;   // how far this span's pass lies past the block's first pass, in beats
     double hostPpq;      // host position of the span's start
-    bool blockWraps;     // the block reaches past the loop end
+    bool blockWraps;     // the block reaches past the loop end: a note from an
+                         // earlier block that lasts beyond the span stops at once
 };
 
 // Passes one block may play; a block covering more (only absurd tempos or
