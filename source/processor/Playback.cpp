@@ -47,6 +47,11 @@ juce::Optional<double> usablePpq (const juce::AudioPlayHead::PositionInfo& posit
 }
 
 constexpr int patternChannel = 1;
+
+void addNoteOff (juce::MidiBuffer& midiMessages, int note, int offset) noexcept
+{
+    midiMessages.addEvent (juce::MidiMessage::noteOff (patternChannel, note, (juce::uint8) 0), offset);
+}
 } // namespace
 
 void VelmarinoAudioProcessor::prepareToPlay (double sampleRate, int)
@@ -90,7 +95,7 @@ void VelmarinoAudioProcessor::renderBlock (juce::AudioBuffer<float>& buffer, juc
     {
         activeNotes.forEach ([&] (int note, double)
         {
-            midiMessages.addEvent (juce::MidiMessage::noteOff (patternChannel, note, (juce::uint8) 0), 0);
+            addNoteOff (midiMessages, note, 0);
         });
         activeNotes.clear();
         synth.allNotesOff (0, false);
@@ -116,83 +121,88 @@ void VelmarinoAudioProcessor::renderBlock (juce::AudioBuffer<float>& buffer, juc
         synth.renderNextBlock (buffer, midiMessages, 0, numSamples);
 }
 
-void VelmarinoAudioProcessor::addPatternEvents (const PatternSnapshot& pattern, double ppq, double samplesPerBeat,
-                                                int numSamples, juce::MidiBuffer& midiMessages) noexcept
+namespace
 {
-    const auto noteOffAt = [&] (int note, int offset)
-    {
-        midiMessages.addEvent (juce::MidiMessage::noteOff (patternChannel, note, (juce::uint8) 0), offset);
-    };
+// A stretch of a block that the pattern plays in one go, from `start` to
+// `end` in pattern positions; it restarts once inside when `end` lies past
+// the pattern length. A block no longer than the loop is a single span; a
+// longer one is played as one span per pass.
+struct BlockSpan
+{
+    double start;
+    double end;
+    double blockStart;   // pattern position of the block's first sample
+    double blockBeats;   // the whole block's length in beats
+    double passOrigin;   // how far this span's pass lies past the block's first pass, in beats
+    double hostPpq;      // host position of the span's start
+    bool blockWraps;     // the block reaches past the loop end: a note from an
+                         // earlier block that lasts beyond the span stops at once
+};
 
-    // A backwards jump of more than a beat ends the sounding pattern notes.
-    bool jumpedBack = false;
-    if (lastPpqPosition >= 0.0 && ppq < lastPpqPosition - 1.0)
-    {
-        activeNotes.forEach ([&] (int note, double) { noteOffAt (note, 0); });
-        activeNotes.clear();
-        jumpedBack = true;
-    }
+// Passes one block may play; a block covering more (only absurd tempos or
+// block sizes do) plays its first passes and then stays silent, which keeps
+// the number of events per block bounded.
+constexpr int maxPassesPerBlock = 32;
 
-    lastPpqPosition = ppq;
-    const auto hostPpq = ppq;
-
+// Adds the note-ons and note-offs that fall into `span` to the block's MIDI
+// buffer and keeps `activeNotes` up to date.
+void addSpanEvents (const PatternSnapshot& pattern, ActiveNoteTable& activeNotes, const BlockSpan& span,
+                    bool jumpedBack, int numSamples, juce::MidiBuffer& midiMessages) noexcept VELMARINO_NONBLOCKING
+{
     const auto patternLength = pattern.totalSteps * 0.25;
-    if (patternLength <= 0.0 || numSamples <= 0 || ! (samplesPerBeat > 0.0))
-        return;
-
-    // With host looping the pattern starts at the loop start.
-    if (const auto loop = lastPosition->getLoopPoints(); loop.hasValue() && loop->ppqEnd > 0.0 && std::isfinite (loop->ppqStart))
-        ppq -= loop->ppqStart;
-
     const auto samples = static_cast<double> (numSamples);
-    const auto blockStart = wrapIntoPattern (ppq, patternLength);
-    const auto blockEnd = blockStart + samples / samplesPerBeat;
-    const auto blockSpan = blockEnd - blockStart;
-    const bool wraps = blockEnd > patternLength;
-    const auto wrapPoint = (patternLength - blockStart) / blockSpan * samples;
-    const auto afterWrap = blockEnd - patternLength;
+    const auto spanStart = span.start;
+    const auto spanEnd = span.end;
+    const auto hostPpq = span.hostPpq;
+    const bool wraps = spanEnd > patternLength;
+    const auto wrapPoint = (patternLength - span.blockStart) / span.blockBeats * samples;
+    const auto afterWrap = spanEnd - patternLength;
 
-    const auto offsetOf = [&] (double position) { return truncateOffset ((position - blockStart) / blockSpan * samples); };
+    // Sample offsets count from the block's first sample, across every pass.
+    const auto offsetOf = [&] (double position)
+    {
+        return truncateOffset ((position + span.passOrigin - span.blockStart) / span.blockBeats * samples);
+    };
 
     // The host's timeline has passed the note's end without the pattern
     // reaching it: a jump forward or a change of loop length.
     const auto isOverdue = [&] (int note) { return activeNotes.dueAt (note) <= hostPpq + 1.0e-9; };
 
-    // Where in this block the sounding note `note` stops, or -1 when it
-    // sounds on.
+    // Where in the block the sounding note `note` stops, or -1 when it
+    // sounds on past this span.
     const auto stopOffset = [&] (int note) -> int
     {
         const auto end = activeNotes.endOf (note);
 
         if (const auto started = activeNotes.startOffset (note); started >= 0)
         {
-            // Started in this block: after the wrap point its end lies one
-            // pattern length further on, seen from the block's start. It
+            // Started in this span: after the wrap point its end lies one
+            // pattern length further on, seen from the span's start. It
             // never stops before it starts.
             const bool afterWrapPoint = activeNotes.startedAfterWrap (note);
             const auto endInBlock = afterWrapPoint ? end + patternLength : end;
 
-            if (endInBlock <= blockEnd)
+            if (endInBlock <= spanEnd)
                 return juce::jmax (started, offsetOf (endInBlock));
-            if (blockEnd >= patternLength && ! afterWrapPoint)
+            if (spanEnd >= patternLength && ! afterWrapPoint)
                 return juce::jmax (started, offsetOf (patternLength));   // cut at the loop end
             return -1;
         }
 
-        if (end >= patternLength - 0.1 && blockStart >= patternLength - 0.1)
+        if (end >= patternLength - 0.1 && spanStart >= patternLength - 0.1)
         {
             // Notes that last to the loop end stop in the first block that
             // begins within 0.1 beat of it.
             int offset = 0;
-            if (end <= blockEnd && blockEnd > blockStart)
+            if (end <= spanEnd && spanEnd > spanStart)
                 offset = offsetOf (end);
-            else if (blockEnd >= patternLength)
+            else if (spanEnd >= patternLength)
                 offset = offsetOf (patternLength);
 
             return clampOffset (offset, numSamples);
         }
 
-        if (end < blockStart)
+        if (end < spanStart)
         {
             if (isOverdue (note))
                 return 0;
@@ -201,11 +211,11 @@ void VelmarinoAudioProcessor::addPatternEvents (const PatternSnapshot& pattern, 
             return -1;
         }
 
-        if (end <= blockEnd)
+        if (end <= spanEnd)
             return offsetOf (end);
-        if (wraps && end > blockStart)
+        if (span.blockWraps && end > spanStart)
             return 0;
-        if (blockEnd >= patternLength)
+        if (spanEnd >= patternLength)
             return offsetOf (patternLength);   // the block ends right on the loop end
         return isOverdue (note) ? 0 : -1;
     };
@@ -220,7 +230,7 @@ void VelmarinoAudioProcessor::addPatternEvents (const PatternSnapshot& pattern, 
 
         if (wraps)
         {
-            if (noteStart >= blockStart && noteStart < patternLength)
+            if (noteStart >= spanStart && noteStart < patternLength)
                 offset = offsetOf (noteStart);
             else if (noteStart >= 0.0 && noteStart < afterWrap)
             {
@@ -232,9 +242,9 @@ void VelmarinoAudioProcessor::addPatternEvents (const PatternSnapshot& pattern, 
         }
         else
         {
-            if (noteStart >= blockStart && noteStart < blockEnd)
+            if (noteStart >= spanStart && noteStart < spanEnd)
                 offset = offsetOf (noteStart);
-            else if (jumpedBack && note.startStep == 0 && blockStart > 0.0 && blockStart < 0.1)
+            else if (jumpedBack && note.startStep == 0 && spanStart > 0.0 && spanStart < 0.1)
                 offset = 0;   // a step-0 note just passed by the jump is caught up
             else
                 return;
@@ -255,12 +265,12 @@ void VelmarinoAudioProcessor::addPatternEvents (const PatternSnapshot& pattern, 
         // A note reaching past the loop end is due there.
         const auto end = noteStart + note.durationSteps * 0.25;
         const auto dueInBlock = juce::jmin (end, patternLength) + (afterWrapPoint ? patternLength : 0.0);
-        activeNotes.set (note.midiNote, end, hostPpq + (dueInBlock - blockStart), offset, afterWrapPoint);
+        activeNotes.set (note.midiNote, end, hostPpq + (dueInBlock - spanStart), offset, afterWrapPoint);
     };
 
     activeNotes.beginBlock();
 
-    // Only the steps the block covers can start notes; the index by start step
+    // Only the steps the span covers can start notes; the index by start step
     // finds them without walking the whole pattern. Candidates are visited in
     // ascending list order, exactly as a walk over every note would. Scaling
     // beats by 4 is exact in floating point, so a step s starts at or after x
@@ -279,7 +289,7 @@ void VelmarinoAudioProcessor::addPatternEvents (const PatternSnapshot& pattern, 
     if (wraps)
     {
         const auto lastAfterWrap = juce::jmin (lastStep, firstStepFrom (afterWrap) - 1);
-        const auto firstBeforeWrap = juce::jmax (0, firstStepFrom (blockStart));
+        const auto firstBeforeWrap = juce::jmax (0, firstStepFrom (spanStart));
 
         if (afterWrap > patternLength || lastAfterWrap >= firstBeforeWrap)
             needsFullWalk = true;   // the block covers the whole loop
@@ -291,10 +301,10 @@ void VelmarinoAudioProcessor::addPatternEvents (const PatternSnapshot& pattern, 
     }
     else
     {
-        const auto first = juce::jmax (0, firstStepFrom (blockStart));
-        const auto last = juce::jmin (lastStep, firstStepFrom (blockEnd) - 1);
+        const auto first = juce::jmax (0, firstStepFrom (spanStart));
+        const auto last = juce::jmin (lastStep, firstStepFrom (spanEnd) - 1);
 
-        if (jumpedBack && blockStart > 0.0 && blockStart < 0.1 && first > 0)
+        if (jumpedBack && spanStart > 0.0 && spanStart < 0.1 && first > 0)
             ranges[(size_t) numRanges++] = { 0, 0 };
         if (first <= last)
             ranges[(size_t) numRanges++] = { first, last };
@@ -346,8 +356,65 @@ void VelmarinoAudioProcessor::addPatternEvents (const PatternSnapshot& pattern, 
 
         if (const auto offset = stopOffset (note); offset >= 0)
         {
-            noteOffAt (note, offset);
+            addNoteOff (midiMessages, note, offset);
             activeNotes.erase (note);
         }
+    }
+}
+} // namespace
+
+void VelmarinoAudioProcessor::addPatternEvents (const PatternSnapshot& pattern, double ppq, double samplesPerBeat,
+                                                int numSamples, juce::MidiBuffer& midiMessages) noexcept
+{
+    // A backwards jump of more than a beat ends the sounding pattern notes.
+    bool jumpedBack = false;
+    if (lastPpqPosition >= 0.0 && ppq < lastPpqPosition - 1.0)
+    {
+        activeNotes.forEach ([&] (int note, double) { addNoteOff (midiMessages, note, 0); });
+        activeNotes.clear();
+        jumpedBack = true;
+    }
+
+    lastPpqPosition = ppq;
+    const auto hostPpq = ppq;
+
+    const auto patternLength = pattern.totalSteps * 0.25;
+    if (patternLength <= 0.0 || numSamples <= 0 || ! (samplesPerBeat > 0.0))
+        return;
+
+    // With host looping the pattern starts at the loop start.
+    if (const auto loop = lastPosition->getLoopPoints(); loop.hasValue() && loop->ppqEnd > 0.0 && std::isfinite (loop->ppqStart))
+        ppq -= loop->ppqStart;
+
+    const auto blockStart = wrapIntoPattern (ppq, patternLength);
+    const auto blockEnd = blockStart + static_cast<double> (numSamples) / samplesPerBeat;
+    const auto blockBeats = blockEnd - blockStart;
+
+    if (! (blockBeats > patternLength))
+    {
+        addSpanEvents (pattern, activeNotes,
+                       { blockStart, blockEnd, blockStart, blockBeats, 0.0, hostPpq, blockEnd > patternLength },
+                       jumpedBack, numSamples, midiMessages);
+        return;
+    }
+
+    // A block longer than the loop (a short loop, a fast tempo and a large
+    // block) can hold a step twice: it plays pass after pass, so that every
+    // pass starts its own notes and stops the ones it started by its loop
+    // end. Notes from earlier blocks stop as in any block that wraps. Passes
+    // past the cap, which only absurd tempos or block sizes reach, stay
+    // silent.
+    for (int pass = 0; pass < maxPassesPerBlock; ++pass)
+    {
+        const auto passOrigin = pass * patternLength;
+        const auto spanStart = pass == 0 ? blockStart : 0.0;
+        const auto spanEnd = juce::jmin (patternLength, blockEnd - passOrigin);
+        if (! (spanEnd > spanStart))
+            break;
+
+        addSpanEvents (pattern, activeNotes,
+                       { spanStart, spanEnd, blockStart, blockBeats, passOrigin,
+                         hostPpq + (passOrigin + spanStart - blockStart), true },
+                       jumpedBack, numSamples, midiMessages);
     }
 }

@@ -1,27 +1,34 @@
 // The pattern plays the same whatever blocks the host sends: for one pattern,
 // tempo, rate and transport script, every note starts and stops on the same
 // absolute sample (within one sample of truncation) under any partition into
-// blocks as under the reference partition of one sample per block.
+// blocks as under the reference partition of one sample per block. Blocks
+// longer than the whole loop are among them: short loops at low rates and
+// fast tempos.
 //
-// One rule makes an event depend on where blocks start, and the property
-// states it instead of hiding it: a note that lasts to within 0.1 beat of the
-// loop end (or beyond) is stopped in the first block that begins within that
-// 0.1 beat, or at the start of an earlier block that wraps past the loop end.
-// Its note-off therefore lies anywhere from the start of the block holding
-// the position "loop end - 0.1 beat" up to the loop end; the reference stops
-// it at that position itself. When the pitch starts again right at the loop
-// end, a partition that stops it at the loop end only restarts it there.
+// Two rules make events depend on where blocks start, and the property
+// states them instead of hiding them. First, a note that lasts to within 0.1
+// beat of the loop end (or beyond) is stopped in the first block that begins
+// within that 0.1 beat, or at the start of an earlier block that wraps past
+// the loop end. Its note-off therefore lies anywhere from the start of the
+// block holding the position "loop end - 0.1 beat" up to the loop end; the
+// reference stops it at that position itself. When the pitch starts again
+// right at the loop end, a partition that stops it at the loop end only
+// restarts it there. Second, notes of one pitch: when a block holds the end
+// of one and the next start of its pitch, the note-ons come first and the
+// later start takes over the pitch, so the first note sounds on until that
+// start (one block at most) where smaller blocks stop it at its end. The
+// patterns here hold one note per pitch (the soak covers several), yet a long
+// block can hold a note's end and its start in the next pass, or a note's
+// end passed by a jump forward and its next start; such a stop may be
+// missing when the block that holds it also holds that next start. For both
+// rules a block longer than the loop counts as its passes: it plays pass by
+// pass, as if it were cut at every loop end.
 //
-// The scripts keep clear of three places where block starts decide by design,
-// and so are not compared. Notes of one pitch: when a block holds the end of
-// one and the start of the next, the note-ons come first and the later start
-// takes over the pitch, so the first note sounds on until that start (one
-// block at most) where smaller blocks stop it at its end; the patterns here
-// hold one note per pitch, and the soak covers notes of one pitch. Also, a jump back by more than one beat is detected only
-// when it lands more than a beat before the previous block's start (jumps here
-// are either at most one beat or longer than one beat plus any block), and a
-// block longer than the loop cannot play a note twice (partitions here never
-// have one).
+// The scripts keep clear of one place where block starts decide by design,
+// and so it is not compared: a jump back by more than one beat is detected
+// only when it lands more than a beat before the previous block's start
+// (jumps here are either at most one beat or longer than one beat plus any
+// block).
 
 #include "support/Seeds.h"
 #include "support/TransportScript.h"
@@ -102,11 +109,13 @@ struct Case
     int maxBlockSize;       // the same in samples
 };
 
-// A random pattern and a transport script with the loop end in reach.
-Case makeCase (juce::Random& random)
+// A random pattern and a transport script with the loop end in reach. With
+// `longBlocks` the loop is short, the rate low and the tempo fast, so that
+// the larger blocks hold the whole loop and more.
+Case makeCase (juce::Random& random, bool longBlocks)
 {
     Case c;
-    c.totalSteps = 16 + random.nextInt (113);
+    c.totalSteps = longBlocks ? 16 + random.nextInt (3) : 16 + random.nextInt (113);
     const auto length = c.totalSteps * 0.25;
 
     // One note per pitch (see above); mostly short notes, some longer than the loop.
@@ -118,10 +127,12 @@ Case makeCase (juce::Random& random)
     }
 
     auto& s = c.script;
-    s.sampleRate = std::array<double, 5> { 22050.0, 44100.0, 48000.0, 96000.0, 192000.0 }[(size_t) random.nextInt (5)];
+    s.sampleRate = longBlocks ? 22050.0
+                              : std::array<double, 5> { 22050.0, 44100.0, 48000.0, 96000.0, 192000.0 }[(size_t) random.nextInt (5)];
     // Tempos from 20 to 400 bpm, but at most 40 000 samples per beat, so that
-    // the reference's few samples still cover some beats.
-    const auto slowest = juce::jmax (20.0, 60.0 * s.sampleRate / 40000.0);
+    // the reference's few samples still cover some beats. Above 330 bpm a
+    // block of 16 384 samples at 22 050 Hz is longer than a 16-step loop.
+    const auto slowest = longBlocks ? 330.0 : juce::jmax (20.0, 60.0 * s.sampleRate / 40000.0);
     s.bpm = slowest + random.nextDouble() * (400.0 - slowest);
     const auto secondBpm = slowest + random.nextDouble() * (400.0 - slowest);
     const auto fastest = juce::jmax (s.bpm, secondBpm);
@@ -131,9 +142,9 @@ Case makeCase (juce::Random& random)
     s.lengthSamples = 60000 + random.nextInt (60000);
     const auto beats = s.lengthSamples / (60.0 / s.bpm * s.sampleRate);
 
-    // Partitions longer than the loop are left out, and so is any block
-    // above 16 384 samples.
-    c.maxBlockSize = (int) juce::jmin (16384.0, std::floor (length * fewestSamplesPerBeat));
+    // Blocks up to 16 384 samples, and with long blocks up to 65 536, which
+    // cover several passes of the loop.
+    c.maxBlockSize = longBlocks ? 65536 : 16384;
     c.maxBlockBeats = c.maxBlockSize / fewestSamplesPerBeat;
 
     // Start so that a loop end (or a few) falls inside the render.
@@ -159,7 +170,10 @@ Case makeCase (juce::Random& random)
             // Back to just after a loop start: the step-0 notes are caught up.
             const auto target = std::floor (s.startBeat / length) * length + 0.01 + random.nextDouble() * 0.08;
             const auto now = s.startBeat + beats * 0.5;
-            s.changes.push_back ({ at (0.5), Kind::jump, now - target > farBack ? target : target - 2.0 * length });
+            auto jumpTo = now - target > farBack ? target : target - 2.0 * length;
+            while (now - jumpTo <= farBack)
+                jumpTo -= length;
+            s.changes.push_back ({ at (0.5), Kind::jump, jumpTo });
             break;
         }
         default:
@@ -188,6 +202,39 @@ std::vector<double> patternPositions (const Render& reference, double patternLen
         positions.push_back (position < 0.0 ? position + patternLength : position);
     }
     return positions;
+}
+
+// The blocks as the pattern plays them: a block longer than the loop is cut
+// at every loop end it covers.
+std::vector<PlayedBlock> asPlayed (const std::vector<PlayedBlock>& blocks, double patternLength, double sampleRate)
+{
+    std::vector<PlayedBlock> pieces;
+    for (const auto& block : blocks)
+    {
+        const auto beats = block.playing ? block.numSamples / (60.0 / block.bpm * sampleRate) : 0.0;
+        if (! (beats > patternLength))
+        {
+            pieces.push_back (block);
+            continue;
+        }
+
+        auto start = std::fmod (block.ppq - (block.looping ? block.loopStart : 0.0), patternLength);
+        if (start < 0.0)
+            start += patternLength;
+
+        auto piece = block;
+        for (auto loopEnd = patternLength; loopEnd < start + beats; loopEnd += patternLength)
+        {
+            const auto cut = block.start + (juce::int64) ((loopEnd - start) / beats * block.numSamples);
+            piece.numSamples = (int) (cut - piece.start);
+            pieces.push_back (piece);
+            piece.start = cut;
+        }
+        piece.numSamples = (int) (block.start + block.numSamples - piece.start);
+        if (piece.numSamples > 0)
+            pieces.push_back (piece);
+    }
+    return pieces;
 }
 
 juce::int64 startOfBlockHolding (const std::vector<PlayedBlock>& blocks, juce::int64 sample)
@@ -231,6 +278,7 @@ std::string compare (const Case& c, const Render& reference, const Render& candi
         return position >= length - 0.1 - 1.0e-9 && position < length - 0.1 + 2.0 / (60.0 / reference.blocks[(size_t) sample].bpm * c.script.sampleRate);
     };
 
+    const auto candidateBlocks = asPlayed (candidate.blocks, length, c.script.sampleRate);
     const auto expected = asHeard (reference.events);
     const auto actual = asHeard (candidate.events);
 
@@ -259,10 +307,20 @@ std::string compare (const Case& c, const Render& reference, const Render& candi
             const auto& w = want[i];
             const auto& g = got[j];
 
+            // Notes of one pitch: a block that holds this stop and the next
+            // start plays only the start, which takes the pitch over.
+            if (! w.starts && g.starts && i + 1 < want.size() && want[i + 1].starts
+                && std::abs (g.sample - want[i + 1].sample) <= 1
+                && startOfBlockHolding (candidateBlocks, w.sample) == startOfBlockHolding (candidateBlocks, g.sample))
+            {
+                i += 2, ++j;
+                continue;
+            }
+
             if (! w.starts && isLoopEndStop (w.sample))
             {
-                const auto earliest = startOfBlockHolding (candidate.blocks, w.sample);
-                const auto latest = endOfBlockHolding (candidate.blocks, w.sample + windowSamples - 2);
+                const auto earliest = startOfBlockHolding (candidateBlocks, w.sample);
+                const auto latest = endOfBlockHolding (candidateBlocks, w.sample + windowSamples - 2);
 
                 if (! g.starts && g.sample >= earliest && g.sample <= latest)
                 {
@@ -293,19 +351,21 @@ std::string compare (const Case& c, const Render& reference, const Render& candi
 
 TEST (PlaybackBlockSizes, EveryPartitionPlaysTheEventsOfTheOneSampleReference)
 {
-    constexpr int numCases = 24;
-    int comparedPartitions = 0;
+    // The last cases are the ones with blocks longer than the loop.
+    constexpr int numCases = 24, numLongBlockCases = 8;
+    int comparedPartitions = 0, longerThanTheLoop = 0, twiceOverTheLoopEnd = 0;
 
-    for (int index = 0; index < numCases; ++index)
+    for (int index = 0; index < numCases + numLongBlockCases; ++index)
     {
         const auto seed = seedFor (index + 1100);
+        const bool longBlocks = index >= numCases;
         juce::Random random (seed);
         // A case whose few beats hold no note start is drawn again.
         Case c;
         Render reference;
         for (int attempt = 0; attempt < 10 && reference.events.empty(); ++attempt)
         {
-            c = makeCase (random);
+            c = makeCase (random, longBlocks);
             reference = render (c.pattern, c.totalSteps, c.script, [] { return 1; });
         }
         ASSERT_FALSE (reference.events.empty()) << "seed " << seed << " plays nothing";
@@ -318,7 +378,7 @@ TEST (PlaybackBlockSizes, EveryPartitionPlaysTheEventsOfTheOneSampleReference)
         };
         std::vector<Partition> partitions;
 
-        for (const int size : { 2, 3, 7, 16, 64, 100, 512, 1000, 2048, 4096, 8192, 16384 })
+        for (const int size : { 2, 3, 7, 16, 64, 100, 512, 1000, 2048, 4096, 8192, 16384, 65536 })
             if (size <= maxSize)
                 partitions.push_back ({ "fixed " + std::to_string (size), [size] { return size; } });
 
@@ -336,6 +396,11 @@ TEST (PlaybackBlockSizes, EveryPartitionPlaysTheEventsOfTheOneSampleReference)
         for (auto& partition : partitions)
         {
             const auto candidate = render (c.pattern, c.totalSteps, c.script, partition.next);
+            size_t mostPasses = 1;
+            for (const auto& block : candidate.blocks)
+                mostPasses = std::max (mostPasses, asPlayed ({ block }, c.totalSteps * 0.25, c.script.sampleRate).size());
+            longerThanTheLoop += mostPasses > 1 ? 1 : 0;
+            twiceOverTheLoopEnd += mostPasses > 2 ? 1 : 0;
             const auto difference = compare (c, reference, candidate);
             EXPECT_EQ (difference, "") << "seed " << seed << ", " << partition.name << ", " << c.script.bpm << " bpm, "
                                        << c.script.sampleRate << " Hz, " << c.totalSteps << " steps";
@@ -343,7 +408,11 @@ TEST (PlaybackBlockSizes, EveryPartitionPlaysTheEventsOfTheOneSampleReference)
         }
     }
 
-    EXPECT_GT (comparedPartitions, numCases * 8);
+    EXPECT_GT (comparedPartitions, (numCases + numLongBlockCases) * 8);
+    // Partitions with blocks longer than the loop, and with blocks that
+    // hold the loop end twice.
+    EXPECT_GT (longerThanTheLoop, numLongBlockCases * 3);
+    EXPECT_GT (twiceOverTheLoopEnd, numLongBlockCases);
 }
 
 // The case the block-size report measured: one short note on step 0 of a

@@ -12,7 +12,8 @@
 namespace
 {
 // Note-ons of one block as a walk over the whole list would produce them:
-// (note, offset) in list order.
+// (note, offset) in list order; a block longer than the loop walks the list
+// once for every pass it covers.
 std::vector<std::pair<int, int>> referenceNoteOns (const std::vector<Note>& notes, int totalSteps, double ppq,
                                                    bool jumpedBack, double samplesPerBeat, int numSamples)
 {
@@ -21,10 +22,33 @@ std::vector<std::pair<int, int>> referenceNoteOns (const std::vector<Note>& note
     if (blockStart < 0.0)
         blockStart += length;
     const auto blockEnd = blockStart + numSamples / samplesPerBeat;
+
+    std::vector<std::pair<int, int>> result;
+    if (blockEnd - blockStart > length)
+    {
+        for (int pass = 0; pass * length < blockEnd; ++pass)
+        {
+            const auto from = pass == 0 ? blockStart : 0.0;
+            const auto to = juce::jmin (length, blockEnd - pass * length);
+            for (const auto& note : notes)
+            {
+                const auto start = note.startStep * 0.25;
+                double offset;
+                if (from <= start && start < to)
+                    offset = (start + pass * length - blockStart) / (blockEnd - blockStart) * numSamples;
+                else if (pass == 0 && jumpedBack && note.startStep == 0 && 0.0 < blockStart && blockStart < 0.1)
+                    offset = 0.0;
+                else
+                    continue;
+                result.emplace_back (note.midiNote, juce::jlimit (0, numSamples - 1, (int) offset));
+            }
+        }
+        return result;
+    }
+
     const bool wraps = blockEnd > length;
     const auto wrapPoint = (length - blockStart) / (blockEnd - blockStart) * numSamples;
 
-    std::vector<std::pair<int, int>> result;
     for (const auto& note : notes)
     {
         const auto start = note.startStep * 0.25;

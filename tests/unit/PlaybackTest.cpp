@@ -293,3 +293,47 @@ TEST (PlaybackOddHosts, DegenerateLoopLengthNeverDividesByZero)
     h.setPattern ({ { 60, 0, 1, 100.0f } }, -5);
     EXPECT_EQ (h.playBlock (0.5, 512), Events {});
 }
+
+// A 16-step loop is 4 beats (96 000 samples). A block of 8 beats from beat
+// 3.5 covers the loop end twice: the end of one pass, a whole pass and most
+// of a third. Sample offsets are (position + 4 × pass − 3.5) × 24 000.
+TEST_F (PlaybackTest, BlockLongerThanTheLoopPlaysEveryPassItCovers)
+{
+    h.setPattern ({ { 60, 0, 1, 100.0f },     // loop start
+                    { 62, 14, 1, 100.0f },    // 3.5 .. 3.75
+                    { 64, 15, 2, 100.0f },    // reaches past the loop end: cut there
+                    { 66, 16, 1, 100.0f } },  // starts on the loop end: never
+                  16);
+
+    EXPECT_EQ (h.playBlock (3.5, 192000),
+               (Events { on (62, 0), on (64, 6000), off (62, 6000),
+                         off (64, 12000), on (60, 12000), off (60, 18000),
+                         on (62, 96000), on (64, 102000), off (62, 102000),
+                         off (64, 108000), on (60, 108000), off (60, 114000) }));
+    EXPECT_TRUE (h.processor.activeNotes.empty());
+
+    // The next block goes on with the third pass's end.
+    EXPECT_EQ (h.playBlock (11.5, 12000), (Events { on (62, 0), on (64, 6000), off (62, 6000), off (64, 12000) }));
+}
+
+TEST_F (PlaybackTest, BlockLongerThanTheLoopWithOneLoopEndStartsANoteInBothPasses)
+{
+    // Block 1.0 .. 5.5 beats of a 4-beat loop: step 4 (beat 1.0) lies in
+    // both passes, at samples 0 and 96 000; the one-step note stops after each.
+    h.setPattern ({ { 60, 4, 1, 100.0f } }, 16);
+    EXPECT_EQ (h.playBlock (1.0, 108000), (Events { on (60, 0), off (60, 6000), on (60, 96000), off (60, 102000) }));
+}
+
+TEST_F (PlaybackTest, BlockCoveringMorePassesThanTheCapPlaysItsFirstPassesAndLeavesNothingSounding)
+{
+    // 400 bpm at 48 kHz: 7200 samples per beat, so 2^20 samples cover 145
+    // beats, 36 passes of a 16-step loop. A whole-loop note restarts on every
+    // pass that plays.
+    int noteOns = 0;
+    ProcessorHarness huge { rate, 1 << 20 };
+    huge.setPattern ({ { 60, 0, 16, 100.0f } }, 16);
+    for (const auto& e : huge.playBlock (0.0, 1 << 20, 400.0))
+        noteOns += e.isNoteOn ? 1 : 0;
+    EXPECT_EQ (noteOns, 32);
+    EXPECT_TRUE (huge.processor.activeNotes.empty());
+}
