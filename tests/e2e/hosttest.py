@@ -2,6 +2,7 @@
 states, reading its outputs, and the playback rules that give the expected
 note events for the blocks the host sent."""
 
+import atexit
 import math
 import os
 import struct
@@ -26,6 +27,24 @@ def setup():
         sys.exit("usage: test.py HOST BUNDLE")
     HOST, BUNDLE = sys.argv[1], sys.argv[2]
     WORK = tempfile.mkdtemp(prefix="velmarino-e2e-")
+
+
+def ensure_display():
+    """Starts a private X server when no display is given (the editor needs
+    one); it is stopped when the test's process exits."""
+    if os.environ.get("DISPLAY"):
+        return
+    read_fd, write_fd = os.pipe()
+    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
+                            pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(write_fd)
+    with os.fdopen(read_fd) as f:
+        os.environ["DISPLAY"] = ":" + f.readline().strip()
+
+    def stop():
+        xvfb.terminate()
+        xvfb.wait()
+    atexit.register(stop)
 
 
 def path(name):

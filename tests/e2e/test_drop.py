@@ -14,14 +14,7 @@ from xdnd_source import DragSource
 
 h.setup()
 
-xvfb = None
-if not os.environ.get("DISPLAY"):
-    read_fd, write_fd = os.pipe()
-    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
-                            pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    os.close(write_fd)
-    with os.fdopen(read_fd) as f:
-        os.environ["DISPLAY"] = ":" + f.readline().strip()
+h.ensure_display()
 
 VIEWPORT = (5, 5, 561, 392)   # the grid's viewport in the compact editor: x, y, width, height
 DROP_OUTLINE = (0x00, 0xFF, 0x7F)
@@ -127,7 +120,4 @@ if h.check(os.path.exists(saved), "the host saved the state after the drop"):
     h.check(document.get("totalSteps") == "48", f"the loop holds them: {document.get('totalSteps')} steps")
     print(f"pattern after the drop: {notes} in {document.get('totalSteps')} steps")
 
-if xvfb is not None:
-    xvfb.terminate()
-    xvfb.wait()
 h.finish()

@@ -1,24 +1,14 @@
 """`snapshot` opens the editor and writes a PNG of what it shows: both window
 sizes, the logo in its box, and the notes of a restored pattern in the grid."""
 
-import os
 import struct
-import subprocess
 import zlib
 
 import hosttest as h
 
 h.setup()
 
-xvfb = None
-if not os.environ.get("DISPLAY"):
-    # No display given: start a private X server for this test.
-    read_fd, write_fd = os.pipe()
-    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
-                            pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    os.close(write_fd)
-    with os.fdopen(read_fd) as f:
-        os.environ["DISPLAY"] = ":" + f.readline().strip()
+h.ensure_display()
 
 
 def read_png(file_name):
@@ -142,63 +132,58 @@ empty = h.write_state("empty.bin", h.pattern_state([]))
 # One note of four steps from step 8, at pitch 48 (one of the eleven rows).
 one = h.write_state("one.bin", h.pattern_state([(48, 8, 4)]))
 
-try:
-    for size, expected_width in (("compact", 700), ("large", 839)):
-        options = ["--size", size]
-        width, height, rows, out = snapshot(f"{size}-many.png", *options, "--state", many)
-        if not h.check((width, height) == (expected_width, 500),
-                       f"{size} editor is {expected_width} x 500, got {width} x {height}"):
-            continue
-        h.check(out.endswith(f"{expected_width}x500"), f"{size}: snapshot reports the size: {out}")
-        check_logo(rows, size)
+for size, expected_width in (("compact", 700), ("large", 839)):
+    options = ["--size", size]
+    width, height, rows, out = snapshot(f"{size}-many.png", *options, "--state", many)
+    if not h.check((width, height) == (expected_width, 500),
+                   f"{size} editor is {expected_width} x 500, got {width} x {height}"):
+        continue
+    h.check(out.endswith(f"{expected_width}x500"), f"{size}: snapshot reports the size: {out}")
+    check_logo(rows, size)
 
-        grid_width = len(grid_columns(width))
-        many_pixels = note_pixels(rows, width)
-        bands = row_bands(many_pixels, grid_width // 2)
-        h.check(len(bands) == len(many_pitches),
-                f"{size}: the {len(many_pitches)} notes across the loop show as as many rows of note colour, "
-                f"found {bands}")
-        gaps = [b[0] - a[0] for a, b in zip(bands, bands[1:])]
-        h.check(all(g == 4 * ROW_HEIGHT for g in gaps),
-                f"{size}: note rows four pitches apart are {4 * ROW_HEIGHT} pixels apart: {gaps}")
-        # A note is one pixel less than its row high, and its fill lies inside
-        # a one-pixel outline.
-        h.check(all(b - a + 1 == ROW_HEIGHT - 3 for a, b in bands),
-                f"{size}: every note's fill is {ROW_HEIGHT - 3} pixels high: {bands}")
+    grid_width = len(grid_columns(width))
+    many_pixels = note_pixels(rows, width)
+    bands = row_bands(many_pixels, grid_width // 2)
+    h.check(len(bands) == len(many_pitches),
+            f"{size}: the {len(many_pitches)} notes across the loop show as as many rows of note colour, "
+            f"found {bands}")
+    gaps = [b[0] - a[0] for a, b in zip(bands, bands[1:])]
+    h.check(all(g == 4 * ROW_HEIGHT for g in gaps),
+            f"{size}: note rows four pitches apart are {4 * ROW_HEIGHT} pixels apart: {gaps}")
+    # A note is one pixel less than its row high, and its fill lies inside
+    # a one-pixel outline.
+    h.check(all(b - a + 1 == ROW_HEIGHT - 3 for a, b in bands),
+            f"{size}: every note's fill is {ROW_HEIGHT - 3} pixels high: {bands}")
 
-        _, _, empty_rows, _ = snapshot(f"{size}-empty.png", *options, "--state", empty)
-        empty_pixels = note_pixels(empty_rows, width)
-        h.check(not empty_pixels, f"{size}: an empty pattern shows no note colour, found {len(empty_pixels)} pixels "
-                                  f"such as {sorted(empty_pixels)[:3]}")
+    _, _, empty_rows, _ = snapshot(f"{size}-empty.png", *options, "--state", empty)
+    empty_pixels = note_pixels(empty_rows, width)
+    h.check(not empty_pixels, f"{size}: an empty pattern shows no note colour, found {len(empty_pixels)} pixels "
+                              f"such as {sorted(empty_pixels)[:3]}")
 
-        _, _, one_rows, _ = snapshot(f"{size}-one.png", *options, "--state", one)
-        one_pixels = note_pixels(one_rows, width)
-        if not h.check(one_pixels, f"{size}: a single note shows in the grid"):
-            continue
-        xs, ys = [x for x, _ in one_pixels], [y for _, y in one_pixels]
-        # Its row is the row of pitch 48 among the eleven (the fifth from the top).
-        row_48 = bands[len(many_pitches) - 1 - many_pitches.index(48)] if len(bands) == len(many_pitches) else None
-        h.check(row_48 is not None and (min(ys), max(ys)) == row_48,
-                f"{size}: the note at pitch 48 fills rows {row_48}, found {min(ys)}..{max(ys)}")
-        # Its steps. The fill lies inside a one-pixel outline and left of a
-        # two-pixel length handle: the note's rectangle is x from min - 1,
-        # (int)(4 steps) - 1 wide, and starts (int)(8 steps) right of the grid.
-        rect_left, rect_width = min(xs) - 1, max(xs) - min(xs) + 4
-        step = (rect_width + 1.5) / 4
-        grid_left = VIEWPORT[0] + KEYBOARD_WIDTH
-        h.check(2 * (rect_width + 1) <= rect_left - grid_left <= 2 * rect_width + 3 and 5 <= step <= 80,
-                f"{size}: the note covers steps 8..11: rectangle from x {rect_left}, {rect_width} wide "
-                f"(grid from x {grid_left})")
-        # The notes across the loop reach its end, or the edge of the view.
-        band_xs = [x for x, y in many_pixels if bands and y == bands[0][0] + 1]
-        view_right = VIEWPORT[0] + VIEWPORT[2] + (width - 700) - 1
-        loop_right = grid_left + LOOP_STEPS * step - 1
-        h.check(bool(band_xs) and max(band_xs) + 2 >= min(loop_right, view_right - 12) - 5
-                and max(band_xs) + 2 <= loop_right + 5,
-                f"{size}: a note across the loop ends at x {loop_right:.0f} or the view's edge {view_right}: "
-                f"found {max(band_xs) if band_xs else '-'}")
-finally:
-    if xvfb is not None:
-        xvfb.terminate()
-        xvfb.wait()
+    _, _, one_rows, _ = snapshot(f"{size}-one.png", *options, "--state", one)
+    one_pixels = note_pixels(one_rows, width)
+    if not h.check(one_pixels, f"{size}: a single note shows in the grid"):
+        continue
+    xs, ys = [x for x, _ in one_pixels], [y for _, y in one_pixels]
+    # Its row is the row of pitch 48 among the eleven (the fifth from the top).
+    row_48 = bands[len(many_pitches) - 1 - many_pitches.index(48)] if len(bands) == len(many_pitches) else None
+    h.check(row_48 is not None and (min(ys), max(ys)) == row_48,
+            f"{size}: the note at pitch 48 fills rows {row_48}, found {min(ys)}..{max(ys)}")
+    # Its steps. The fill lies inside a one-pixel outline and left of a
+    # two-pixel length handle: the note's rectangle is x from min - 1,
+    # (int)(4 steps) - 1 wide, and starts (int)(8 steps) right of the grid.
+    rect_left, rect_width = min(xs) - 1, max(xs) - min(xs) + 4
+    step = (rect_width + 1.5) / 4
+    grid_left = VIEWPORT[0] + KEYBOARD_WIDTH
+    h.check(2 * (rect_width + 1) <= rect_left - grid_left <= 2 * rect_width + 3 and 5 <= step <= 80,
+            f"{size}: the note covers steps 8..11: rectangle from x {rect_left}, {rect_width} wide "
+            f"(grid from x {grid_left})")
+    # The notes across the loop reach its end, or the edge of the view.
+    band_xs = [x for x, y in many_pixels if bands and y == bands[0][0] + 1]
+    view_right = VIEWPORT[0] + VIEWPORT[2] + (width - 700) - 1
+    loop_right = grid_left + LOOP_STEPS * step - 1
+    h.check(bool(band_xs) and max(band_xs) + 2 >= min(loop_right, view_right - 12) - 5
+            and max(band_xs) + 2 <= loop_right + 5,
+            f"{size}: a note across the loop ends at x {loop_right:.0f} or the view's edge {view_right}: "
+            f"found {max(band_xs) if band_xs else '-'}")
 h.finish()
