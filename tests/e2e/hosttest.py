@@ -29,11 +29,11 @@ def setup():
     WORK = tempfile.mkdtemp(prefix="velmarino-e2e-")
 
 
-def ensure_display():
-    """Starts a private X server when no display is given (the editor needs
-    one); it is stopped when the test's process exits."""
-    if os.environ.get("DISPLAY"):
-        return
+def use_private_display():
+    """Starts an X server of the test's own and points DISPLAY at it; it stops
+    when the test's process exits. These tests read the screen's pixels and
+    move the pointer, so a display shared with tests running beside them
+    would mix their windows into the pictures."""
     read_fd, write_fd = os.pipe()
     xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
                             pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)

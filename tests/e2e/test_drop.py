@@ -14,7 +14,7 @@ from xdnd_source import DragSource
 
 h.setup()
 
-h.ensure_display()
+h.use_private_display()
 
 VIEWPORT = (5, 5, 561, 392)   # the grid's viewport in the compact editor: x, y, width, height
 DROP_OUTLINE = (0x00, 0xFF, 0x7F)

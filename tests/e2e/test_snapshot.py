@@ -8,7 +8,7 @@ import hosttest as h
 
 h.setup()
 
-h.ensure_display()
+h.use_private_display()
 
 
 def read_png(file_name):
