@@ -1,6 +1,7 @@
 #pragma once
 
 #include "processor/Note.h"
+#include "processor/SettingRanges.h"
 
 #include <juce_core/juce_core.h>
 
@@ -28,9 +29,11 @@ namespace midiImport
 constexpr juce::int64 maxFileBytes = 4 * 1024 * 1024;
 constexpr int maxNotes = 10000;
 constexpr int stepsPerQuarterNote = 4;
-constexpr int loopLengthUnit = 16;
-constexpr int maxLoopLength = 128;
-constexpr int lowestPitch = 12;
+// A loop is a whole number of 16-step bars, within the processor's loop range.
+constexpr int loopLengthUnit = settingRanges::minLoopSteps;
+constexpr int maxLoopLength = settingRanges::maxLoopSteps;
+// The pitches the step grid shows (its bottom and top rows).
+constexpr int lowestPitch = lowestBassPitch;
 constexpr int highestPitch = 84;
 
 enum class Problem
