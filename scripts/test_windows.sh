@@ -35,7 +35,26 @@ if [ -z "${DISPLAY:-}" ]; then
     trap 'scripts/wine_stop.sh; kill $xvfb_pid 2>/dev/null || true' EXIT
 fi
 
-# Make the prefix once, before tests start in parallel.
+# Make the prefix once, before tests start in parallel, and keep its
+# wineserver running until the end rather than shutting the prefix down and
+# starting it again whenever no test program runs for a moment.
+mkdir -p "$VELMARINO_WINEPREFIX"
+WINEPREFIX=$VELMARINO_WINEPREFIX wineserver -p
 scripts/wine_run.sh cmd /c exit >/dev/null 2>&1 || true
 
-ctest --test-dir "$build_dir" --output-on-failure -j2
+# On a loaded machine wine now and then kills (SIGKILL) a test program while it
+# exits, after it has passed. Tests that failed only that way run once more;
+# any other failure stands.
+log=$(mktemp)
+if ctest --test-dir "$build_dir" --output-on-failure -j2 2>&1 | tee "$log"; [ "${PIPESTATUS[0]}" -eq 0 ]; then
+    rm -f "$log"
+    exit 0
+fi
+failed=$(sed -n '/^The following tests FAILED:/,$p' "$log" | grep -E '^\s+[0-9]+ - ' || true)
+rm -f "$log"
+if [ -z "$failed" ] || echo "$failed" | grep -qv '(Subprocess killed)$'; then
+    exit 1
+fi
+echo "test_windows: wine killed these test programs as they ran; running them once more:"
+echo "$failed"
+ctest --test-dir "$build_dir" --output-on-failure --rerun-failed
