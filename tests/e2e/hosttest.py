@@ -5,6 +5,7 @@ note events for the blocks the host sent."""
 import atexit
 import math
 import os
+import shutil
 import struct
 import subprocess
 import sys
@@ -88,9 +89,12 @@ def check(condition, message):
 
 
 def finish():
+    """Reports the checks; the work folder is kept for a look only when one failed."""
     if failures:
-        print(f"{len(failures)} check(s) failed")
+        print(f"{len(failures)} check(s) failed; the test's files are in {WORK}")
         sys.exit(1)
+    if WORK:
+        shutil.rmtree(WORK, ignore_errors=True)
     print("all checks passed")
 
 
