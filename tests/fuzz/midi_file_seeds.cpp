@@ -2,21 +2,17 @@
 // plug-in's own export ("main midi" and "bass midi +2oct") from patterns of
 // several shapes and loop lengths.
 
+#include "SeedFolder.h"
 #include "processor/PluginProcessor.h"
 
 #include <cstdio>
 
 int main (int argc, char* argv[])
 {
-    if (argc != 2)
-    {
-        std::fprintf (stderr, "usage: %s FOLDER\n", argv[0]);
+    const auto seedFolder = seedFolderFromCommandLine (argc, argv);
+    if (! seedFolder)
         return 2;
-    }
-
-    const juce::File folder (juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]));
-    if (! folder.createDirectory())
-        return 1;
+    const auto& folder = *seedFolder;
 
     VelmarinoAudioProcessor processor;
     const std::vector<std::vector<Note>> patterns {

@@ -4,6 +4,7 @@
 // state with a trailer that names the operation (see FuzzInput.h).
 
 #include "FuzzInput.h"
+#include "SeedFolder.h"
 #include "support/StateBlocks.h"
 
 #include <cstdio>
@@ -49,15 +50,10 @@ void fillEverything (VelmarinoAudioProcessor& p)
 
 int main (int argc, char* argv[])
 {
-    if (argc != 2)
-    {
-        std::fprintf (stderr, "usage: %s FOLDER\n", argv[0]);
+    const auto seedFolder = seedFolderFromCommandLine (argc, argv);
+    if (! seedFolder)
         return 2;
-    }
-
-    const juce::File folder (juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]));
-    if (! folder.createDirectory())
-        return 1;
+    const auto& folder = *seedFolder;
 
     int count = 0;
     const auto write = [&] (const juce::String& name, juce::MemoryBlock block, const std::vector<std::uint8_t>& trailer = {})
