@@ -1,4 +1,5 @@
-// Random main notes ("New", "Add") and the bass-line generators.
+// Random main notes ("New", "Add", a new instance's first notes) and the
+// bass-line generators.
 
 #include "operations/SeededOperations.h"
 #include "operations/StepRange.h"
@@ -113,6 +114,28 @@ void fillWithRandomNotes (VelmarinoAudioProcessor& processor, juce::Random& rand
 //==============================================================================
 namespace velmarino::seeded
 {
+std::vector<Note> initialPattern (juce::Random& random, int totalSteps)
+{
+    constexpr int initialNoteCount = 5;
+    constexpr int lowestInitialPitch = 36;
+    constexpr int initialPitchCount = 49;   // up to 84, the grid's top row
+
+    std::vector<Note> initial;
+    initial.reserve (initialNoteCount);
+
+    for (int i = 0; i < initialNoteCount; ++i)
+    {
+        Note note;
+        note.midiNote = randomInt (random, initialPitchCount) + lowestInitialPitch;
+        note.startStep = randomInt (random, juce::jmax (totalSteps - 1, 0));
+        note.durationSteps = randomInt (random, 3) + 1;
+        note.velocity = newNoteVelocity;
+        initial.push_back (note);
+    }
+
+    return initial;
+}
+
 void generateRandomNotes (VelmarinoAudioProcessor& processor, juce::Random& random,
                           int a, int b, int count, int length, bool mono)
 {

@@ -9,6 +9,11 @@
 // replay an exact sequence of draws.
 namespace velmarino::seeded
 {
+// The five notes a new instance starts with: pitches within the grid's rows
+// from 36 up (36..84), starts anywhere but on the loop's last step, 1..3 steps
+// long. Per note the draws are pitch, start, length, in that order.
+std::vector<Note> initialPattern (juce::Random&, int totalSteps);
+
 void generateRandomNotes (VelmarinoAudioProcessor&, juce::Random&, int a, int b, int count, int length, bool mono);
 void addRandomNotes (VelmarinoAudioProcessor&, juce::Random&, int a, int b, int count, int length, bool mono);
 void generateBassLine (VelmarinoAudioProcessor&, juce::Random&, VelmarinoAudioProcessor::BassTemplate, int a, int b);

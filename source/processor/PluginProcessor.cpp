@@ -1,9 +1,9 @@
 #include "PluginProcessor.h"
 
-#include "RandomDraw.h"
 #include "SettingRanges.h"
 #include "SineWaveVoice.h"
 #include "editor/PluginEditor.h"
+#include "operations/SeededOperations.h"
 
 namespace
 {
@@ -21,16 +21,7 @@ VelmarinoAudioProcessor::VelmarinoAudioProcessor()
 
     juce::Random random;
     random.setSeedRandomly();
-
-    for (int i = 0; i < 5; ++i)
-    {
-        Note note;
-        note.midiNote = randomInt (random, 72) + 36;
-        note.startStep = randomInt (random, juce::jmax (totalSteps - 1, 0));
-        note.durationSteps = randomInt (random, 3) + 1;
-        note.velocity = 100.0f;
-        notes.push_back (note);
-    }
+    notes = velmarino::seeded::initialPattern (random, totalSteps);
 
     updateVoices();
     publishPattern();

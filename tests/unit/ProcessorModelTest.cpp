@@ -13,7 +13,7 @@ TEST (ProcessorModel, FreshInstanceHasTheDefaultSettingsAndFiveRandomNotes)
     for (const auto& note : p.notes)
     {
         EXPECT_GE (note.midiNote, 36);
-        EXPECT_LE (note.midiNote, 107);
+        EXPECT_LE (note.midiNote, 84);   // the grid's top row
         EXPECT_GE (note.startStep, 0);
         EXPECT_LE (note.startStep, 30);
         EXPECT_GE (note.durationSteps, 1);
@@ -40,6 +40,21 @@ TEST (ProcessorModel, FreshInstanceHasTheDefaultSettingsAndFiveRandomNotes)
         EXPECT_FALSE (slot.hasData);
     EXPECT_EQ (p.lastPpqPosition, -1.0);
     EXPECT_FALSE (p.wasPlaying);
+}
+
+TEST (ProcessorModel, EveryInitialNoteLiesOnTheGridsRows)
+{
+    // Seeded from the clock: many instances, so that a pitch above the grid's
+    // top row (84) could not slip through by chance.
+    for (int instance = 0; instance < 200; ++instance)
+    {
+        VelmarinoAudioProcessor p;
+        for (const auto& note : p.notes)
+        {
+            ASSERT_GE (note.midiNote, 36);
+            ASSERT_LE (note.midiNote, 84);
+        }
+    }
 }
 
 TEST (ProcessorModel, InitialPatternsDifferBetweenInstances)

@@ -319,3 +319,41 @@ TEST_F (RandomGenerationTest, BassPitchesAreDrawnOnePerNoteInPlacementOrder)
             EXPECT_EQ (n.midiNote, processor.randomBassPitch (reference));
     }
 }
+
+TEST (InitialPattern, PitchesLieOnTheGridsRowsAndTheOtherDrawsAreUnchanged)
+{
+    // Per note: a pitch draw (one output of the generator whatever its bound),
+    // then the start over the loop but its last step, then a length of 1..3.
+    // Starts and lengths must stay those of every earlier version; only the
+    // pitch is drawn from the 49 rows 36..84.
+    std::set<int> pitchesSeen;
+
+    for (const auto loopLength : { 32, 16, 128, 1, 0 })
+    {
+        for (juce::int64 seed = 1; seed <= 400; ++seed)
+        {
+            juce::Random random (seedFor (seed)), reference (seedFor (seed));
+            const auto initial = velmarino::seeded::initialPattern (random, loopLength);
+
+            ASSERT_EQ (initial.size(), 5u);
+            for (const auto& note : initial)
+            {
+                reference.nextInt();   // the pitch
+                const auto start = randomInt (reference, loopLength - 1);
+                const auto length = randomInt (reference, 3) + 1;
+
+                EXPECT_GE (note.midiNote, 36);
+                EXPECT_LE (note.midiNote, 84);
+                EXPECT_EQ (note.startStep, start);
+                EXPECT_EQ (note.durationSteps, length);
+                EXPECT_EQ (note.velocity, 100.0f);
+                pitchesSeen.insert (note.midiNote);
+            }
+        }
+    }
+
+    // 10,000 draws reach every row of the range, both ends included.
+    EXPECT_EQ (pitchesSeen.size(), 49u);
+    EXPECT_EQ (*pitchesSeen.begin(), 36);
+    EXPECT_EQ (*pitchesSeen.rbegin(), 84);
+}
