@@ -1,7 +1,7 @@
 // Writes the pattern as a Standard MIDI File: type 1, one track, 960 ticks per
-// quarter note, channel 1, running status. Either the main notes as they are,
-// or the bass notes raised by two octaves; in both, the notes as playback
-// sounds them.
+// quarter note, channel 1, running status, the track one loop long. Either the
+// main notes as they are, or the bass notes raised by two octaves; in both,
+// the notes as playback sounds them.
 
 #include "operations/PlayedNotes.h"
 #include "processor/PluginProcessor.h"
@@ -131,6 +131,13 @@ juce::String VelmarinoAudioProcessor::writeMidiFile (const juce::String& path, M
         sequence.addEvent (event, 0.0);   // lands after the events of its tick: the order above is kept
 
     sequence.updateMatchedPairs();   // pairs each note-on with its own note-off, which now follows it
+
+    // Hosts take an imported clip's length from the end of its track: the
+    // track ends with the loop, or with the last note-off of a note that
+    // reaches past it, so that a clip repeats in time with the pattern.
+    const auto loopEndTick = (double) juce::jmax (0, totalSteps) * ticksPerStep;
+    const auto lastEventTick = events.empty() ? 0.0 : events.back().getTimeStamp();
+    sequence.addEvent (juce::MidiMessage::endOfTrack().withTimeStamp (juce::jmax (loopEndTick, lastEventTick)));
 
     juce::MidiFile midiFile;
     midiFile.addTrack (sequence);

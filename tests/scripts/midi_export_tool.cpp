@@ -1,8 +1,10 @@
-// Writes one MIDI file through the processor's exporter, for a pattern given
-// on the command line:
-//     velmarino_midi_export_tool OUT.mid main|bass [PITCH:START:LENGTH:VELOCITY ...]
-// Exits 0 when the exporter returned the path, 1 when it returned "" and 2 on
-// bad arguments.
+// Writes a MIDI file through the processor's exporter, for a pattern given on
+// the command line:
+//     velmarino_midi_export_tool OUT.mid main|bass [--steps=A-B] [PITCH:START:LENGTH:VELOCITY ...]
+// With --steps, the pattern is written once for every loop length A..B, into
+// OUT-<length>.mid; otherwise once, with the default loop, into OUT.mid.
+// Exits 0 when the exporter returned every path, 1 when it returned "" and 2
+// on bad arguments.
 
 #include "processor/PluginProcessor.h"
 
@@ -24,7 +26,20 @@ int main (int argc, char* argv[])
     VelmarinoAudioProcessor processor;
     processor.notes.clear();
 
-    for (int i = 3; i < argc; ++i)
+    auto firstLoopLength = processor.totalSteps, lastLoopLength = processor.totalSteps;
+    auto firstNoteArgument = 3;
+
+    if (argc > 3 && juce::String (argv[3]).startsWith ("--steps="))
+    {
+        const auto range = juce::String (argv[3]).fromFirstOccurrenceOf ("=", false, false);
+        firstLoopLength = range.upToFirstOccurrenceOf ("-", false, false).getIntValue();
+        lastLoopLength = range.fromFirstOccurrenceOf ("-", false, false).getIntValue();
+        if (firstLoopLength < 1 || lastLoopLength < firstLoopLength)
+            return 2;
+        ++firstNoteArgument;
+    }
+
+    for (int i = firstNoteArgument; i < argc; ++i)
     {
         juce::StringArray fields;
         fields.addTokens (argv[i], ":", "");
@@ -35,8 +50,18 @@ int main (int argc, char* argv[])
                                      fields[3].getFloatValue() });
     }
 
-    const juce::String path (argv[1]);
-    const auto written = processor.writeMidiFile (path, mode == "main" ? MidiExportMode::mainNotes
-                                                                       : MidiExportMode::bassUpTwoOctaves);
-    return written == path ? 0 : 1;
+    const juce::String out (argv[1]);
+    const auto exportMode = mode == "main" ? MidiExportMode::mainNotes : MidiExportMode::bassUpTwoOctaves;
+    const auto isRange = firstNoteArgument == 4;
+
+    for (auto loopLength = firstLoopLength; loopLength <= lastLoopLength; ++loopLength)
+    {
+        processor.totalSteps = loopLength;
+        const auto path = isRange ? out.upToLastOccurrenceOf (".mid", false, false) + "-" + juce::String (loopLength) + ".mid"
+                                  : out;
+        if (processor.writeMidiFile (path, exportMode) != path)
+            return 1;
+    }
+
+    return 0;
 }
