@@ -189,6 +189,7 @@ void VelmarinoAudioProcessorEditor::wirePatternControls()
     {
         repaint();
         refreshControlsFromProcessor();
+        scrollGridToShowNotes();
     };
 }
 
@@ -372,11 +373,16 @@ void VelmarinoAudioProcessorEditor::slotButtonClicked (int slot)
         return;
     }
 
-    if (audioProcessor.presetHasData (slot))
+    const auto loaded = audioProcessor.presetHasData (slot);
+
+    if (loaded)
         audioProcessor.loadPreset (slot);
 
     repaint();
     refreshControlsFromProcessor();
+
+    if (loaded)
+        scrollGridToShowNotes();
 }
 
 void VelmarinoAudioProcessorEditor::refreshControlsFromProcessor()

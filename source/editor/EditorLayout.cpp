@@ -217,3 +217,38 @@ void VelmarinoAudioProcessorEditor::fitGridToWidth()
     sizeGridToContent();
     sequencer.repaint();
 }
+
+void VelmarinoAudioProcessorEditor::scrollGridToShowNotes()
+{
+    // The rows of the notes the grid has rows for; the view starts at the
+    // loop's start either way.
+    auto highest = -1, lowest = SequencerComponent::topPitch + 1;
+
+    for (const auto& note : audioProcessor.notes)
+    {
+        if (note.midiNote < SequencerComponent::bottomPitch || note.midiNote > SequencerComponent::topPitch)
+            continue;
+
+        highest = juce::jmax (highest, (int) note.midiNote);
+        lowest = juce::jmin (lowest, (int) note.midiNote);
+    }
+
+    auto viewY = gridViewport.getViewPositionY();
+
+    if (highest >= 0)
+    {
+        const auto rowHeight = sequencer.getRowHeight();
+        const auto top = (int) ((float) (SequencerComponent::topPitch - highest) * rowHeight);
+        const auto bottom = (int) std::ceil ((float) (SequencerComponent::topPitch - lowest + 1) * rowHeight);
+        const auto viewHeight = gridViewport.getViewHeight();
+
+        // All of them, centred, when they fit and some are out of view;
+        // otherwise the highest at the top.
+        if (bottom - top > viewHeight)
+            viewY = top;
+        else if (top < viewY || bottom > viewY + viewHeight)
+            viewY = top - (viewHeight - (bottom - top)) / 2;
+    }
+
+    gridViewport.setViewPosition (0, juce::jmax (0, viewY));
+}

@@ -46,6 +46,11 @@ public:
     // Fits the grid's horizontal zoom to the viewport's width.
     void fitGridToWidth();
 
+    // Scrolls the grid to the loop's start and to the rows of the pattern's
+    // notes: all of them when they fit the view, else the highest at the top.
+    // Called when a MIDI file or a preset slot brings a whole new pattern.
+    void scrollGridToShowNotes();
+
     // The one look shared by every editor of the library (note-length box and
     // synthesiser group); lives until the library unloads.
     static CustomComboBoxLookAndFeel& getComboLookAndFeel();

@@ -104,6 +104,31 @@ inline void setPattern (VelmarinoAudioProcessor& p, std::vector<Note> notes)
     p.publishPattern();
 }
 
+// The rows of the given notes that the grid's viewport does not show in full,
+// as a failure naming them; notes the grid has no row for are not counted.
+inline ::testing::AssertionResult rowsAreInView (const VelmarinoAudioProcessorEditor& e, const std::vector<Note>& notes)
+{
+    const auto view = e.gridViewport.getViewArea();
+    const auto rowHeight = e.sequencer.getRowHeight();
+    juce::StringArray hidden;
+
+    for (const auto& note : notes)
+    {
+        if (note.midiNote < SequencerComponent::bottomPitch || note.midiNote > SequencerComponent::topPitch)
+            continue;
+
+        const auto top = (int) ((float) (SequencerComponent::topPitch - note.midiNote) * rowHeight);
+        const auto bottom = top + (int) rowHeight - 1;
+        if (top < view.getY() || bottom > view.getBottom())
+            hidden.add (juce::String (note.midiNote) + " at y " + juce::String (top));
+    }
+
+    if (hidden.isEmpty())
+        return ::testing::AssertionSuccess();
+
+    return ::testing::AssertionFailure() << "view " << view.toString() << " hides rows " << hidden.joinIntoString (", ");
+}
+
 // Deletes an editor the way a plug-in wrapper does: the processor is told
 // first, so that it stops handing the editor out. Since JUCE 8 the processor
 // keeps a plain pointer to its editor and relies on this call.

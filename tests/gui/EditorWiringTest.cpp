@@ -664,13 +664,36 @@ TEST_F (EditorWiring, LoadingASlotRefreshesEveryControl)
     EXPECT_EQ (p().undoStack.size(), 1u);
 }
 
+TEST_F (EditorWiring, LoadingASlotScrollsItsNotesIntoView)
+{
+    e().rowHeightField.setValue (20.0, juce::sendNotification);   // 1460 pixels of grid
+
+    const std::vector<Note> high { makeNote (76, 0, 2), makeNote (72, 4, 2), makeNote (79, 8, 1) };
+    setPattern (p(), high);
+    p().storePreset (2);
+    setPattern (p(), mixedPattern());
+
+    e().gridViewport.setViewPosition (0, 5000);
+    ASSERT_FALSE (rowsAreInView (e(), high));
+
+    click (e().slotButtons[2]);
+
+    ASSERT_EQ (p().notes, high);
+    EXPECT_TRUE (rowsAreInView (e(), high));
+    EXPECT_EQ (e().gridViewport.getViewPositionX(), 0);
+}
+
 TEST_F (EditorWiring, AnEmptySlotChangesNothingButRefreshes)
 {
     p().totalSteps = 64;   // changed behind the editor's back
     const auto notes = p().notes;
+    e().rowHeightField.setValue (20.0, juce::sendNotification);
+    e().gridViewport.setViewPosition (0, 5000);
+    const auto view = e().gridViewport.getViewPosition();
 
     click (e().slotButtons[0]);
 
+    EXPECT_EQ (e().gridViewport.getViewPosition(), view);
     EXPECT_EQ (p().notes, notes);
     EXPECT_TRUE (p().undoStack.empty());
     EXPECT_EQ (e().loopLengthField.getValue(), 64.0);

@@ -261,3 +261,62 @@ TEST_F (MidiFileDrop, EachKindOfRefusalHasItsOwnMessage)
     }
     EXPECT_EQ (messages.size(), 4);
 }
+
+TEST_F (MidiFileDrop, AfterADropTheImportedNotesAreInViewFromTheLoopStart)
+{
+    auto& e = *editor;
+    // 20-pixel rows: the grid is 1460 pixels tall, far more than the view.
+    e.rowHeightField.setValue (20.0, juce::sendNotification);
+    const auto viewHeight = e.gridViewport.getViewHeight();
+    ASSERT_LT (viewHeight, 61 * 20);
+
+    // The pitches one step after the other, then the first pitch again on
+    // `lastStep` (after them), which sets the loop length.
+    const auto melody = [] (std::initializer_list<int> pitches, int lastStep)
+    {
+        smf::Track track;
+        int tick = 0;
+        for (auto pitch : pitches)
+        {
+            track.note ((std::uint32_t) tick, 120, pitch, 100);
+            tick += 120;
+        }
+        return smf::file (0, 480, { track.note ((std::uint32_t) lastStep * 120, 120, *pitches.begin(), 100).endOfTrack() });
+    };
+
+    const struct
+    {
+        const char* what;
+        smf::Bytes file;
+        int expectedViewY;   // -1: any position that shows every note
+    } cases[] = {
+        { "an eight-note melody of 60..72 over 128 steps", melody ({ 60, 62, 64, 65, 67, 69, 71, 72 }, 120), -1 },
+        { "a melody at the top rows", melody ({ 84, 83, 81, 79 }, 8), -1 },
+        { "a bass line at the bottom rows", melody ({ 12, 14, 19, 24 }, 8), -1 },
+        { "a span taller than the view: the highest at the top", melody ({ 80, 20, 50 }, 8), (84 - 80) * 20 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        e.gridViewport.setViewPosition (5000, 5000);   // scrolled to the far corner
+        const auto scrolledTo = e.gridViewport.getViewPosition();
+        ASSERT_GT (scrolledTo.y, 0);
+
+        ASSERT_TRUE (drop ({ writeFile ("melody.mid", c.file) }));
+        ASSERT_TRUE (e.sequencer.getDropMessage().isEmpty());
+
+        EXPECT_EQ (e.gridViewport.getViewPositionX(), 0);
+        if (c.expectedViewY >= 0)
+            EXPECT_EQ (e.gridViewport.getViewPositionY(), c.expectedViewY);
+        else
+            EXPECT_TRUE (rowsAreInView (e, processor->notes));
+    }
+
+    // A refused file leaves the view where it was.
+    e.gridViewport.setViewPosition (0, 5000);
+    const auto before = e.gridViewport.getViewPosition();
+    ASSERT_TRUE (drop ({ writeFile ("broken.mid", { 'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1 }) }));
+    ASSERT_FALSE (e.sequencer.getDropMessage().isEmpty());
+    EXPECT_EQ (e.gridViewport.getViewPosition(), before);
+}
