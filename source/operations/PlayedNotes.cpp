@@ -2,8 +2,17 @@
 
 #include <algorithm>
 #include <numeric>
+#include <utility>
 
-std::vector<Note> notesAsPlayed (const std::vector<Note>& notes)
+namespace
+{
+struct Resolution
+{
+    std::vector<bool> sounds;
+    std::vector<juce::int64> endStep;
+};
+
+Resolution resolve (const std::vector<Note>& notes)
 {
     // Indices ordered by pitch, then start, then list position: within one
     // pitch, each note is followed by the next note that playback starts.
@@ -34,6 +43,14 @@ std::vector<Note> notesAsPlayed (const std::vector<Note>& notes)
             endStep[current] = notes[next].startStep;         // cut where the next one starts
     }
 
+    return { std::move (sounds), std::move (endStep) };
+}
+} // namespace
+
+std::vector<Note> notesAsPlayed (const std::vector<Note>& notes)
+{
+    const auto [sounds, endStep] = resolve (notes);
+
     std::vector<Note> played;
     played.reserve (notes.size());
     for (size_t i = 0; i < notes.size(); ++i)
@@ -47,4 +64,22 @@ std::vector<Note> notesAsPlayed (const std::vector<Note>& notes)
         played.push_back (note);
     }
     return played;
+}
+
+std::vector<juce::int32> soundingLengths (const std::vector<Note>& notes)
+{
+    const auto [sounds, endStep] = resolve (notes);
+
+    std::vector<juce::int32> lengths (notes.size());
+    for (size_t i = 0; i < notes.size(); ++i)
+    {
+        const auto& note = notes[i];
+        if (! sounds[i])
+            lengths[i] = 0;
+        else if (endStep[i] < (juce::int64) note.startStep + note.durationSteps)
+            lengths[i] = (juce::int32) (endStep[i] - note.startStep);
+        else
+            lengths[i] = note.durationSteps;
+    }
+    return lengths;
 }

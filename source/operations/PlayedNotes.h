@@ -18,3 +18,8 @@
 // shortened where a later note cuts them; no two notes of one pitch overlap.
 // Notes with a length below one step are kept as they are.
 std::vector<Note> notesAsPlayed (const std::vector<Note>& notes);
+
+// For every note of the list, at its own index: how many steps of it sound
+// under the rules above. 0 for a note that never sounds; a note that sounds
+// in full (or has a length below one step) keeps its own length.
+std::vector<juce::int32> soundingLengths (const std::vector<Note>& notes);

@@ -61,6 +61,7 @@ public:
     static constexpr int timerIntervalMs = 33;
     static constexpr double cursorGlideLimitMs = 100.0;
     static constexpr double dropMessageDurationMs = 4000.0;
+    static constexpr float playCursorThickness = 2.5f;
 
     VelmarinoAudioProcessor& processor;
     float horizontalZoom = 1.0f;
@@ -150,6 +151,7 @@ private:
 
     void drawPianoKeys (juce::Graphics& g, juce::Rectangle<int> area);
     void drawGrid (juce::Graphics& g, juce::Rectangle<int> area);
+    void drawNotes (juce::Graphics& g, juce::Rectangle<int> area);
 
     DrawnState drawnState;
     juce::Image backdrop;

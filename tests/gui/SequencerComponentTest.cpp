@@ -1,6 +1,7 @@
 // The step grid, driven with real mouse events and painted into images.
 
 #include "support/MouseEvents.h"
+#include "operations/PlayedNotes.h"
 #include "processor/PluginProcessor.h"
 #include "widgets/SequencerComponent.h"
 
@@ -467,6 +468,63 @@ TEST_F (SequencerTest, PaintsNotesByState)
     const auto lengthenedFill = gridBackground.overlaidWith (juce::Colour (0xE6FFFF00));
     EXPECT_TRUE (coloursMatch (image.getPixelAt (100, 490), lengthenedFill));
     EXPECT_TRUE (coloursMatch (image.getPixelAt (147, 490), lengthenedFill));
+}
+
+TEST_F (SequencerTest, FilledBarsAreExactlyTheNotesAsPlayed)
+{
+    const struct
+    {
+        const char* what;
+        std::vector<Note> notes;
+        Note silent;   // a stretch (pitch, first step, steps) that must show as an outline only
+    } cases[] = {
+        { "a later start cuts an earlier note short", { { 60, 0, 8, 100.0f }, { 60, 3, 2, 100.0f } }, { 60, 5, 3, 0.0f } },
+        { "of notes on one step only the last listed sounds", { { 62, 4, 4, 100.0f }, { 62, 4, 2, 100.0f } }, { 62, 6, 2, 0.0f } },
+        { "an earlier-listed note cuts a later-listed one", { { 64, 6, 1, 100.0f }, { 64, 2, 8, 100.0f } }, { 64, 7, 3, 0.0f } },
+        { "three notes on one step, the last the shortest", { { 66, 10, 6, 100.0f }, { 66, 10, 4, 100.0f }, { 66, 10, 1, 100.0f } },
+          { 66, 11, 5, 0.0f } },
+    };
+
+    const auto paintWith = [this] (std::vector<Note> notes)
+    {
+        processor.notes = std::move (notes);
+        processor.publishPattern();
+        return paintGrid();
+    };
+
+    const auto empty = paintWith ({});
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto played = notesAsPlayed (c.notes);
+        const auto asPlayed = paintWith (played);
+        const auto shown = paintWith (c.notes);
+        const auto pitch = c.notes.front().midiNote;
+
+        // Every cell of the row: filled exactly where a played note is, with
+        // the pixels of the played note itself.
+        int filledCells = 0;
+        for (int step = 0; step < processor.totalSteps; ++step)
+        {
+            const auto x = stepX (step) + 10, y = rowY (pitch) + 10;
+            EXPECT_EQ (shown.getPixelAt (x, y), asPlayed.getPixelAt (x, y)) << "step " << step;
+            filledCells += asPlayed.getPixelAt (x, y) != empty.getPixelAt (x, y) ? 1 : 0;
+        }
+
+        int playedSteps = 0;
+        for (const auto& n : played)
+            playedSteps += n.durationSteps;
+        EXPECT_EQ (filledCells, playedSteps);
+
+        // The silent stretch is not filled but shows its outline along the top.
+        for (int step = c.silent.startStep; step < c.silent.startStep + c.silent.durationSteps; ++step)
+        {
+            EXPECT_EQ (shown.getPixelAt (stepX (step) + 10, rowY (pitch) + 10), empty.getPixelAt (stepX (step) + 10, rowY (pitch) + 10))
+                << "step " << step;
+            EXPECT_GT (shown.getPixelAt (stepX (step) + 10, rowY (pitch)).getBrightness(), 0.4f) << "step " << step;
+        }
+    }
 }
 
 TEST_F (SequencerTest, PaintsBandsScaleTintAndKeys)
