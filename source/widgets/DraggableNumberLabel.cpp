@@ -20,6 +20,7 @@ DraggableNumberLabel::DraggableNumberLabel()
     : juce::Label ({}, {})
 {
     setEditable (false, false, false);
+    setWantsKeyboardFocus (true);
     setJustificationType (juce::Justification::centred);
     setColour (juce::Label::textColourId, textColour);
     updateText();
@@ -45,6 +46,9 @@ void DraggableNumberLabel::updateText()
         text = juce::String (value, 2);
 
     setText (text, juce::dontSendNotification);
+
+    if (auto* handler = getAccessibilityHandler())
+        handler->notifyAccessibilityEvent (juce::AccessibilityEvent::valueChanged);
 }
 
 //==============================================================================
@@ -182,4 +186,72 @@ void DraggableNumberLabel::paint (juce::Graphics& g)
     g.setColour (textColour);
     g.setFont (velmarino::compat::makeFont (fontHeight));
     g.drawText (getText(), juce::Rectangle<float> (2.0f, ty, tw, th), juce::Justification::centred, false);
+}
+
+//==============================================================================
+double DraggableNumberLabel::getKeyboardStep() const noexcept
+{
+    return showsNoteName || interval <= 0.0 ? 1.0 : interval;
+}
+
+void DraggableNumberLabel::changeValueTo (double newValue)
+{
+    const auto step = getKeyboardStep();
+    const auto v = clampToRange (roundHalfAway (newValue / step) * step);
+
+    if (v == value)
+        return;
+
+    value = v;
+    updateText();
+
+    if (onValueChange)
+        onValueChange (value);
+}
+
+bool DraggableNumberLabel::keyPressed (const juce::KeyPress& key)
+{
+    if (! isEnabled() || key.getModifiers().isAnyModifierKeyDown())
+        return false;
+
+    if (key.isKeyCode (juce::KeyPress::upKey) || key.isKeyCode (juce::KeyPress::downKey))
+    {
+        const auto direction = key.isKeyCode (juce::KeyPress::upKey) ? 1.0 : -1.0;
+        changeValueTo (value + direction * getKeyboardStep());
+        return true;
+    }
+
+    return false;
+}
+
+juce::String DraggableNumberLabel::getAccessibleValueText() const
+{
+    return accessibleUnit.isEmpty() ? getText() : getText() + " " + accessibleUnit;
+}
+
+std::unique_ptr<juce::AccessibilityHandler> DraggableNumberLabel::createAccessibilityHandler()
+{
+    // A ranged value that a screen reader can read, step and set, in the
+    // field's own interval and range.
+    struct FieldValue : juce::AccessibilityValueInterface
+    {
+        explicit FieldValue (DraggableNumberLabel& f) : field (f) {}
+
+        bool isReadOnly() const override { return ! field.isEnabled(); }
+        double getCurrentValue() const override { return field.getValue(); }
+        juce::String getCurrentValueAsString() const override { return field.getAccessibleValueText(); }
+        void setValue (double newValue) override { field.changeValueTo (newValue); }
+        void setValueAsString (const juce::String& newValue) override { setValue (newValue.getDoubleValue()); }
+
+        AccessibleValueRange getRange() const override
+        {
+            return { { field.minValue, field.maxValue }, field.getKeyboardStep() };
+        }
+
+        DraggableNumberLabel& field;
+    };
+
+    return std::make_unique<juce::AccessibilityHandler> (
+        *this, juce::AccessibilityRole::slider, juce::AccessibilityActions{},
+        juce::AccessibilityHandler::Interfaces { std::make_unique<FieldValue> (*this) });
 }

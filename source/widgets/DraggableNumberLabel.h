@@ -7,7 +7,9 @@
 
 // A small numeric field changed by dragging the mouse up or down over it (one
 // interval per 4 pixels); a double click restores the default value. It cannot
-// be edited by typing.
+// be edited by typing. From the keyboard, the up and down arrow keys change it
+// by one interval (one semitone when it shows a note name); to a screen reader
+// it is a slider with its range, and its value as shown plus its unit.
 class DraggableNumberLabel : public juce::Label
 {
 public:
@@ -19,6 +21,8 @@ public:
     void mouseUp (const juce::MouseEvent& event) override;
     void mouseDoubleClick (const juce::MouseEvent& event) override;
     void paint (juce::Graphics& g) override;
+    bool keyPressed (const juce::KeyPress& key) override;
+    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
 
     void setRange (double newMin, double newMax, double newInterval);
     void setValue (double newValue, juce::NotificationType notification);
@@ -27,6 +31,17 @@ public:
     void setFontHeight (float newHeight);
     void setCaption (const juce::String& newCaption);
     void enableNoteNameDisplay();
+
+    // The word a screen reader says after the value ("steps", "seconds");
+    // none for a note name.
+    void setAccessibleUnit (const juce::String& newUnit) { accessibleUnit = newUnit; }
+
+    // The value as a screen reader says it: the text shown, then the unit.
+    juce::String getAccessibleValueText() const;
+
+    // One step of the keyboard and of a screen reader's increment: the
+    // interval, or a semitone for a note name.
+    double getKeyboardStep() const noexcept;
 
     double value = 0.0;
     double minValue = 0.0;
@@ -39,12 +54,17 @@ public:
     double defaultValue = 0.0;
     float fontHeight = 14.0f;
     juce::String caption;
+    juce::String accessibleUnit;
 
     std::function<void (double)> onValueChange;
 
 private:
     double clampToRange (double x) const noexcept;
     void updateText();
+
+    // A new value from the keyboard or a screen reader: clamped, shown,
+    // reported to onValueChange when it changed.
+    void changeValueTo (double newValue);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DraggableNumberLabel)
 };
