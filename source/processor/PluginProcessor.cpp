@@ -172,6 +172,16 @@ void VelmarinoAudioProcessor::toggleNote (int pitch, int step)
     publishPattern();
 }
 
+void VelmarinoAudioProcessor::removeNote (int noteIndex)
+{
+    if (noteIndex < 0 || noteIndex >= (int) notes.size())
+        return;
+
+    pushUndo();
+    notes.erase (notes.begin() + noteIndex);
+    publishPattern();
+}
+
 //==============================================================================
 void VelmarinoAudioProcessor::publishPattern()
 {

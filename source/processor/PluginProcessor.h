@@ -97,6 +97,9 @@ public:
     void setNoteLength (int noteIndex, int lengthInSteps);
     void toggleNote (int pitch, int step);
 
+    // Removes one note as one undo step; an index outside the list does nothing.
+    void removeNote (int noteIndex);
+
     //==============================================================================
     // Hand-over to the audio thread.
 

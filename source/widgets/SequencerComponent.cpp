@@ -128,6 +128,12 @@ bool SequencerComponent::isValidNoteIndex (int index) const noexcept
 //==============================================================================
 void SequencerComponent::mouseDown (const juce::MouseEvent& event)
 {
+    if (showsKeyboardCursor)
+    {
+        showsKeyboardCursor = false;
+        repaint();
+    }
+
     const auto x = event.x;
     const auto y = event.y;
 
@@ -490,6 +496,7 @@ void SequencerComponent::importDroppedFile (const juce::File& file)
     if (problem != midiImport::Problem::none)
     {
         showDropMessage (midiImport::describe (problem));
+        announce (midiImport::describe (problem));
         return;
     }
 

@@ -16,6 +16,11 @@
 // A MIDI file dropped onto the grid becomes the pattern. While one is dragged
 // over the grid, an outline shows that it will be taken; a file that cannot
 // be taken leaves the pattern alone and the grid says why for a few seconds.
+//
+// From the keyboard (SequencerKeyboard.cpp), a cell cursor moves over steps
+// and pitches and edits the note under it; each key says what it did through
+// onAnnouncement, for screen readers. The cursor is drawn only while the
+// keyboard, not the mouse, is in use.
 class SequencerComponent : public juce::Component,
                            public juce::Timer,
                            public juce::FileDragAndDropTarget
@@ -32,6 +37,10 @@ public:
     void paint (juce::Graphics& g) override;
     void resized() override;
     void timerCallback() override;
+    bool keyPressed (const juce::KeyPress& key) override;
+    void focusGained (FocusChangeType cause) override;
+    void focusLost (FocusChangeType cause) override;
+    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
 
     bool isInterestedInFileDrag (const juce::StringArray& files) override;
     void fileDragEnter (const juce::StringArray& files, int x, int y) override;
@@ -94,6 +103,29 @@ public:
     // length), so that the window's controls can show the new values.
     std::function<void()> onPatternImported;
 
+    // Says something to the user through the screen reader (tests capture
+    // it); posts an accessibility announcement when not set.
+    std::function<void (const juce::String&)> onAnnouncement;
+
+    // The pattern in a few words: "32 steps, 12 notes, A Natural Minor".
+    juce::String describePattern() const;
+
+    // Where the cell cursor is and what lies under it: "step 5, C3, empty",
+    // "step 5, C3, note, 2 steps". Steps are counted from 1.
+    juce::String describeCursor() const;
+
+    // Index into `notes` of the note drawn at the cursor's cell (the last in
+    // list order), or -1.
+    int getNoteAtCursor() const;
+
+    // The keyboard's cell cursor: a step of the loop and a pitch of the rows.
+    int cursorStep = 0;
+    int cursorPitch = 60;
+
+    // The cursor is drawn while the grid has keyboard focus that came from
+    // the keyboard; a mouse press hides it again.
+    bool showsKeyboardCursor = false;
+
     // A MIDI file is being dragged over the grid (its outline is lit).
     bool isFileDragOver() const noexcept { return fileDragOver; }
 
@@ -143,6 +175,13 @@ private:
 
     bool hasSelection() const noexcept { return selectionStart >= 0 && selectionEnd >= 0; }
     bool isValidNoteIndex (int index) const noexcept;
+
+    void announce (const juce::String& text);
+    void moveCursorTo (int step, int pitch);
+    void scrollCursorIntoView();
+    void drawKeyboardCursor (juce::Graphics& g);
+    bool editNoteAtCursor (const juce::KeyPress& key);
+    bool setSelectionFromCursor (const juce::KeyPress& key);
 
     static juce::StringArray midiFilesAmong (const juce::StringArray& files);
     void importDroppedFile (const juce::File& file);

@@ -31,6 +31,7 @@ namespace colours
     const juce::Colour silentNoteOutline { 0x99FFFFFF };
     const juce::Colour lengthHandle { 0x80FFFFFF };
     const juce::Colour playCursor { 0xE6FFFF00 };
+    const juce::Colour keyboardCursor { 0xFFFF4DFF };
     const juce::Colour whiteKey { 0xFFFFFFFF };
     const juce::Colour keyInScale { 0xFF00FFFF };
     const juce::Colour blackKey { 0xFF000000 };
@@ -127,6 +128,7 @@ void SequencerComponent::paint (juce::Graphics& g)
     }
 
     drawPlayCursor (g);
+    drawKeyboardCursor (g);
     drawDropFeedback (g);
 }
 
@@ -473,6 +475,19 @@ void SequencerComponent::drawPlayCursor (juce::Graphics& g)
         else
             g.drawLine ((float) cursorX, top, (float) cursorX, bottom, playCursorThickness);
     }
+}
+
+void SequencerComponent::drawKeyboardCursor (juce::Graphics& g)
+{
+    // Only while the keyboard is in use: a mouse user never sees it.
+    if (! showsKeyboardCursor || ! hasKeyboardFocus (false))
+        return;
+
+    const auto cell = juce::Rectangle<float> ((float) keyboardWidth + (float) cursorStep * getStepWidth(),
+                                              (float) (topPitch - cursorPitch) * getRowHeight(),
+                                              getStepWidth(), getRowHeight());
+    g.setColour (colours::keyboardCursor);
+    g.drawRect (cell.getSmallestIntegerContainer(), 2);
 }
 
 void SequencerComponent::drawDropFeedback (juce::Graphics& g)
