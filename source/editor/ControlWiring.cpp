@@ -176,6 +176,7 @@ void VelmarinoAudioProcessorEditor::wirePatternControls()
     {
         keepArmed = ! keepArmed;
         refreshKeepButton();
+        announce (keepArmed ? "Choose a preset slot to keep the pattern in" : "Keep cancelled");
     };
 
     for (size_t i = 0; i < slotButtons.size(); ++i)
@@ -190,6 +191,7 @@ void VelmarinoAudioProcessorEditor::wirePatternControls()
         repaint();
         refreshControlsFromProcessor();
         scrollGridToShowNotes();
+        announcePatternChange ("MIDI file imported");
     };
 }
 
@@ -308,7 +310,17 @@ void VelmarinoAudioProcessorEditor::wireExportControls()
 
     for (const auto& [button, exportMode] : exportButtons)
     {
-        button->onClick = [this, mode = exportMode] { exportActions.onExportClick (mode); };
+        button->onClick = [this, mode = exportMode]
+        {
+            // A click that ends a drag export writes nothing more.
+            const auto endsADrag = exportDragFlag;
+            exportActions.onExportClick (mode);
+
+            if (! endsADrag)
+                announce (lastExportedFile.isNotEmpty()
+                              ? juce::File (lastExportedFile).getFileName() + " is in the export folder"
+                              : juce::String ("The MIDI file could not be written"));
+        };
         button->onDragStart = [this, mode = exportMode, source = button]
         {
             exportActions.onExportDragStart (mode, source);
@@ -358,18 +370,22 @@ void VelmarinoAudioProcessorEditor::refreshSlotButtons()
         const auto filled = audioProcessor.presetHasData ((int) i);
         slotButtons[i].setColour (juce::TextButton::buttonColourId, filled ? white : transparent);
         slotButtons[i].setColour (juce::TextButton::textColourOffId, filled ? black : white);
+        slotButtons[i].setTitle ("Preset slot " + juce::String ((int) i + 1) + (filled ? ", stored" : ", empty"));
         slotButtons[i].repaint();
     }
 }
 
 void VelmarinoAudioProcessorEditor::slotButtonClicked (int slot)
 {
+    const auto slotName = "Preset slot " + juce::String (slot + 1);
+
     if (keepArmed)
     {
         audioProcessor.storePreset (slot);
         keepArmed = false;
         refreshKeepButton();
         refreshSlotButtons();
+        announce ("Pattern kept in " + slotName);
         return;
     }
 
@@ -382,7 +398,14 @@ void VelmarinoAudioProcessorEditor::slotButtonClicked (int slot)
     refreshControlsFromProcessor();
 
     if (loaded)
+    {
         scrollGridToShowNotes();
+        announcePatternChange (slotName + " loaded");
+    }
+    else
+    {
+        announce (slotName + " is empty");
+    }
 }
 
 void VelmarinoAudioProcessorEditor::refreshControlsFromProcessor()

@@ -38,6 +38,27 @@ void VelmarinoAudioProcessorEditor::timerCallback()
 bool VelmarinoAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
 {
     auto& p = audioProcessor;
+    const auto code = key.getKeyCode();
+    const auto mods = key.getModifiers();
+
+    // Tab and Shift+Tab walk the controls in reading order (the focused
+    // control leaves them to the window).
+    if (code == juce::KeyPress::tabKey && ! mods.isCommandDown() && ! mods.isAltDown())
+    {
+        moveKeyboardFocus (! mods.isShiftDown());
+        return true;
+    }
+
+    // Space presses a focused button, as Enter does.
+    if (code == juce::KeyPress::spaceKey && ! mods.isAnyModifierKeyDown())
+    {
+        if (auto* button = dynamic_cast<juce::Button*> (juce::Component::getCurrentlyFocusedComponent());
+            button != nullptr && isParentOf (button) && button->isEnabled())
+        {
+            button->triggerClick();
+            return true;
+        }
+    }
 
     if (key == juce::KeyPress ('z', juce::ModifierKeys::commandModifier, 0))
     {
@@ -45,6 +66,7 @@ bool VelmarinoAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
         {
             p.undo();
             sequencer.repaint();
+            announcePatternChange ("Undo");
         }
 
         return true;
@@ -56,30 +78,35 @@ bool VelmarinoAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
         {
             p.redo();
             sequencer.repaint();
+            announcePatternChange ("Redo");
         }
 
         return true;
     }
 
-    const auto code = key.getKeyCode();
-
     if (code == 'd' || code == 'D')
     {
-        duplicateSelectedSteps();
+        if (hasSelection())
+        {
+            duplicateSelectedSteps();
+            announcePatternChange ("Duplicated");
+        }
+
         return true;
     }
-
-    const auto mods = key.getModifiers();
 
     if ((code == juce::KeyPress::backspaceKey || code == juce::KeyPress::deleteKey)
         && ! mods.isShiftDown() && ! mods.isCtrlDown() && ! mods.isAltDown())
     {
-        if (hasSelection())
+        const auto selected = hasSelection();
+
+        if (selected)
             p.clearMainNotes (sequencer.selectionStart, sequencer.selectionEnd);
         else
             p.clearAllNotes();
 
         sequencer.repaint();
+        announcePatternChange (selected ? "Melody cleared" : "All notes cleared");
         return true;
     }
 

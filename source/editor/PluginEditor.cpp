@@ -74,11 +74,16 @@ VelmarinoAudioProcessorEditor::VelmarinoAudioProcessorEditor (VelmarinoAudioProc
     compactSize = true;
     sizeButton.onClick = [this] { toggleWindowSize(); };
     sizeButton.setButtonText ("L");
+
+    describeControls();
+    announcePatternChanges();
 }
 
 VelmarinoAudioProcessorEditor::~VelmarinoAudioProcessorEditor()
 {
     stopTimer();
+    juce::Desktop::getInstance().removeFocusChangeListener (this);
+    removeMouseListener (&mousePressWatcher);
 }
 
 void VelmarinoAudioProcessorEditor::addControls()

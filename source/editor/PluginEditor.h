@@ -6,23 +6,29 @@
 #include "widgets/DraggableNumberLabel.h"
 #include "widgets/ExportActions.h"
 #include "widgets/SequencerComponent.h"
+#include "widgets/TitledComboBox.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
+#include <functional>
+#include <vector>
 
 // The plug-in's window: the step grid in a scrolling viewport, the column of
 // pattern controls on the right, the export buttons and the synthesiser
 // controls below the grid.
 //
 // Construction and window size live in PluginEditor.cpp, the layout in
-// EditorLayout.cpp, the control callbacks in ControlWiring.cpp, and painting,
-// the timer, keys and mouse in EditorPainting.cpp. Message thread only.
+// EditorLayout.cpp, the control callbacks in ControlWiring.cpp, painting,
+// the timer, keys and mouse in EditorPainting.cpp, and the keyboard focus
+// order, the names screen readers say and the announcements in
+// EditorAccessibility.cpp. Message thread only.
 //
 // The controls are public so that a host harness or a test can reach the
 // window's parts; only the editor itself changes their configuration.
 class VelmarinoAudioProcessorEditor : public juce::AudioProcessorEditor,
-                                      private juce::Timer
+                                      private juce::Timer,
+                                      private juce::FocusChangeListener
 {
 public:
     explicit VelmarinoAudioProcessorEditor (VelmarinoAudioProcessor& processorToEdit);
@@ -33,6 +39,7 @@ public:
     void mouseDrag (const juce::MouseEvent& event) override;
     void mouseUp (const juce::MouseEvent& event) override;
     void paint (juce::Graphics& g) override;
+    void paintOverChildren (juce::Graphics& g) override;
     bool keyPressed (const juce::KeyPress& key) override;
     void resized() override;
 
@@ -50,6 +57,22 @@ public:
     // notes: all of them when they fit the view, else the highest at the top.
     // Called when a MIDI file or a preset slot brings a whole new pattern.
     void scrollGridToShowNotes();
+
+    // Every control in reading order, the order of Tab: the grid, the column
+    // on the right from top to bottom, then the panel below the grid.
+    std::vector<juce::Component*> getFocusOrder();
+
+    // Moves the keyboard focus to the next (or previous) control that is
+    // showing and enabled, and shows where it is.
+    void moveKeyboardFocus (bool forward);
+
+    // Says something through the screen reader: onAnnouncement when set
+    // (tests), else the framework's accessibility announcement.
+    void announce (const juce::String& text);
+    std::function<void (const juce::String&)> onAnnouncement;
+
+    // True while the focus ring is drawn: from a Tab until the next mouse press.
+    bool isKeyboardFocusShown() const noexcept { return keyboardFocusShown; }
 
     // The one look shared by every editor of the library (note-length box and
     // synthesiser group); lives until the library unloads.
@@ -73,7 +96,7 @@ public:
     juce::TextButton shiftLeftButton { "<" };
     juce::TextButton shiftRightButton { ">" };
     juce::Label randomNotesLabel { "Random Notes", "Random Notes" };
-    juce::ComboBox noteLengthBox;
+    TitledComboBox noteLengthBox;
     juce::TextButton newButton { "New" };
     juce::TextButton addButton { "Add" };
     juce::TextButton thinButton { "thin" };
@@ -101,15 +124,15 @@ public:
     DraggableNumberLabel rowHeightField;
     juce::Label scaleKeyLabel { "scale/key", "scale/key" };
     juce::GroupComponent synthGroup { "inner synthe", "inner synthe" };
-    juce::ComboBox scaleBox;
-    juce::ComboBox keyBox;
+    TitledComboBox scaleBox;
+    TitledComboBox keyBox;
     juce::Label maxLabel { "Max", "Max:" };
     DraggableNumberLabel maxNoteField;
     juce::TextButton octaveUpButton { "^" };
     juce::TextButton octaveDownButton { "v" };
     juce::Label minLabel { "Min", "Min:" };
     DraggableNumberLabel minNoteField;
-    juce::ComboBox waveformBox;
+    TitledComboBox waveformBox;
     juce::Label attackLabel { "A", "A:" };
     DraggableNumberLabel attackField;
     juce::Slider attackSlider;
@@ -180,6 +203,24 @@ private:
     int selectionA() const noexcept;
     int selectionB() const noexcept;
     bool hasSelection() const noexcept;
+
+    // Keyboard and screen readers (EditorAccessibility.cpp).
+    void describeControls();
+    void announcePatternChanges();
+    void announcePatternChange (const juce::String& what);
+    void showKeyboardFocus (bool shouldShow);
+    void globalFocusChanged (juce::Component* focusedComponent) override;
+
+    // Hides the focus ring on any press of the mouse in the window.
+    struct MousePressWatcher : juce::MouseListener
+    {
+        explicit MousePressWatcher (VelmarinoAudioProcessorEditor& e) : editor (e) {}
+        void mouseDown (const juce::MouseEvent&) override { editor.showKeyboardFocus (false); }
+        VelmarinoAudioProcessorEditor& editor;
+    };
+
+    MousePressWatcher mousePressWatcher { *this };
+    bool keyboardFocusShown = false;
 
     // Layout helpers (EditorLayout.cpp).
     void layoutRightColumn (juce::Rectangle<int> column);
