@@ -125,16 +125,7 @@ void DraggableNumberLabel::mouseDrag (const juce::MouseEvent& event)
             v = roundHalfAway (v / interval) * interval;
     }
 
-    v = clampToRange (v);
-
-    if (v == value)
-        return;
-
-    value = v;
-    updateText();
-
-    if (onValueChange)
-        onValueChange (value);
+    applyValue (clampToRange (v));
 }
 
 void DraggableNumberLabel::mouseUp (const juce::MouseEvent&)
@@ -194,19 +185,22 @@ double DraggableNumberLabel::getKeyboardStep() const noexcept
     return showsNoteName || interval <= 0.0 ? 1.0 : interval;
 }
 
-void DraggableNumberLabel::changeValueTo (double newValue)
+void DraggableNumberLabel::applyValue (double newValue)
 {
-    const auto step = getKeyboardStep();
-    const auto v = clampToRange (roundHalfAway (newValue / step) * step);
-
-    if (v == value)
+    if (newValue == value)
         return;
 
-    value = v;
+    value = newValue;
     updateText();
 
     if (onValueChange)
         onValueChange (value);
+}
+
+void DraggableNumberLabel::changeValueTo (double newValue)
+{
+    const auto step = getKeyboardStep();
+    applyValue (clampToRange (roundHalfAway (newValue / step) * step));
 }
 
 bool DraggableNumberLabel::keyPressed (const juce::KeyPress& key)

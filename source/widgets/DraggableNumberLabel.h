@@ -62,8 +62,12 @@ private:
     double clampToRange (double x) const noexcept;
     void updateText();
 
-    // A new value from the keyboard or a screen reader: clamped, shown,
-    // reported to onValueChange when it changed.
+    // Shows a value already in range and reports it to onValueChange, when
+    // it differs from the current one.
+    void applyValue (double newValue);
+
+    // A new value from the keyboard or a screen reader: rounded to the step,
+    // clamped, then applied.
     void changeValueTo (double newValue);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DraggableNumberLabel)

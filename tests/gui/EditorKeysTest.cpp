@@ -140,10 +140,7 @@ TEST_F (EditorFixture, KeyFromTheHostWindowReachesTheEditorOnceItHasFocus)
 
     // As in a host: the editor sits inside the wrapper's window component.
     juce::Component hostWindow;
-    hostWindow.setSize (e.getWidth(), e.getHeight());
-    hostWindow.addAndMakeVisible (e);
-    hostWindow.addToDesktop (0);
-    hostWindow.setVisible (true);
+    putOnDesktop (hostWindow, e);
     e.grabKeyboardFocus();
     dispatchPendingMessages();
     ASSERT_NE (hostWindow.getPeer(), nullptr);
@@ -153,6 +150,5 @@ TEST_F (EditorFixture, KeyFromTheHostWindowReachesTheEditorOnceItHasFocus)
     EXPECT_TRUE (hostWindow.getPeer()->handleKeyPress (juce::KeyPress ('z', ctrl, 0)));
     EXPECT_EQ (p.notes, keyPattern());
 
-    hostWindow.removeFromDesktop();
-    hostWindow.removeChildComponent (&e);
+    takeOffDesktop (hostWindow, &e);
 }

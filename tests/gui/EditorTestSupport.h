@@ -104,6 +104,24 @@ inline void setPattern (VelmarinoAudioProcessor& p, std::vector<Note> notes)
     p.publishPattern();
 }
 
+// As in a host: the editor inside a window component on the desktop, so that
+// keys, drops, mouse presses and accessibility reach it through the window's
+// peer. Take it out again with takeOffDesktop before either is deleted.
+inline void putOnDesktop (juce::Component& hostWindow, juce::Component& editor)
+{
+    hostWindow.setSize (editor.getWidth(), editor.getHeight());
+    hostWindow.addAndMakeVisible (editor);
+    hostWindow.addToDesktop (0);
+    hostWindow.setVisible (true);
+}
+
+inline void takeOffDesktop (juce::Component& hostWindow, juce::Component* editor)
+{
+    hostWindow.removeFromDesktop();
+    if (editor != nullptr)
+        hostWindow.removeChildComponent (editor);
+}
+
 // The rows of the given notes that the grid's viewport does not show in full,
 // as a failure naming them; notes the grid has no row for are not counted.
 inline ::testing::AssertionResult rowsAreInView (const VelmarinoAudioProcessorEditor& e, const std::vector<Note>& notes)

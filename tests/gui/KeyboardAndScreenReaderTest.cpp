@@ -32,10 +32,7 @@ protected:
         e.onAnnouncement = [this] (const juce::String& text) { announcements.add (text); };
 
         // As in a host: the editor in a window on the desktop, holding the focus.
-        hostWindow.setSize (e.getWidth(), e.getHeight());
-        hostWindow.addAndMakeVisible (e);
-        hostWindow.addToDesktop (0);
-        hostWindow.setVisible (true);
+        putOnDesktop (hostWindow, e);
         e.grabKeyboardFocus();
         dispatchPendingMessages();
         ASSERT_NE (hostWindow.getPeer(), nullptr);
@@ -43,9 +40,7 @@ protected:
 
     void TearDown() override
     {
-        hostWindow.removeFromDesktop();
-        if (editor != nullptr)
-            hostWindow.removeChildComponent (editor.get());
+        takeOffDesktop (hostWindow, editor.get());
         EditorFixture::TearDown();
     }
 

@@ -31,10 +31,7 @@ protected:
 
         // As in a host: the editor in a window on the desktop, so that drops
         // arrive through the window's peer.
-        hostWindow.setSize (e.getWidth(), e.getHeight());
-        hostWindow.addAndMakeVisible (e);
-        hostWindow.addToDesktop (0);
-        hostWindow.setVisible (true);
+        putOnDesktop (hostWindow, e);
         dispatchPendingMessages();
         ASSERT_NE (hostWindow.getPeer(), nullptr);
 
@@ -44,9 +41,7 @@ protected:
 
     void TearDown() override
     {
-        hostWindow.removeFromDesktop();
-        if (editor != nullptr)
-            hostWindow.removeChildComponent (editor.get());
+        takeOffDesktop (hostWindow, editor.get());
         EditorFixture::TearDown();
     }
 
