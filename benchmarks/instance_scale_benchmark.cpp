@@ -169,38 +169,56 @@ void openAndCloseEditors (std::vector<Track>& tracks, const Memory& before)
             juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
     };
 
-    std::vector<std::unique_ptr<juce::AudioProcessorEditor>> editors;
-    const auto start = Clock::now();
-
-    for (auto& track : tracks)
+    // Opens every editor, lets the windows paint, measures, closes them all
+    // and measures again; returns the time per editor to open it.
+    const auto openAndClose = [&] (Memory& open, Memory& closed)
     {
-        std::unique_ptr<juce::AudioProcessorEditor> editor (track.instance->createEditorIfNeeded());
-        if (editor == nullptr)
-            continue;
-        editor->setTopLeftPosition ((int) editors.size() % 8 * 20, (int) editors.size() % 8 * 20);
-        editor->addToDesktop (juce::ComponentPeer::windowIsTemporary);
-        editor->setVisible (true);
-        editors.push_back (std::move (editor));
-    }
+        std::vector<std::unique_ptr<juce::AudioProcessorEditor>> editors;
+        const auto start = Clock::now();
 
-    const auto openMs = millisecondsSince (start);
-    runLoop (2000);
-    const auto open = measureMemory();
+        for (auto& track : tracks)
+        {
+            std::unique_ptr<juce::AudioProcessorEditor> editor (track.instance->createEditorIfNeeded());
+            if (editor == nullptr)
+                continue;
+            editor->setTopLeftPosition ((int) editors.size() % 8 * 20, (int) editors.size() % 8 * 20);
+            editor->addToDesktop (juce::ComponentPeer::windowIsTemporary);
+            editor->setVisible (true);
+            editors.push_back (std::move (editor));
+        }
 
-    editors.clear();
-    runLoop (1000);
-    const auto closed = measureMemory();
+        const auto openMs = millisecondsSince (start);
+        runLoop (2000);
+        open = measureMemory();
+
+        editors.clear();
+        runLoop (1000);
+        closed = measureMemory();
+        return openMs / (double) juce::jmax<size_t> (1, tracks.size());
+    };
+
+    // The second round shows whether anything stays behind per opening.
+    Memory open, closed, openAgain, closedAgain;
+    const auto openMs = openAndClose (open, closed);
+    openAndClose (openAgain, closedAgain);
 
     const auto n = (double) juce::jmax<size_t> (1, tracks.size());
-    std::printf ("\neditors of %d instances (open: %.1f ms per editor)\n", (int) tracks.size(), openMs / n);
-    std::printf ("  %-28s %10s %10s\n", "", "resident", "heap");
-    std::printf ("  %-28s %8.1f MB %8.1f MB\n", "before opening", before.residentMB, before.heapInUseMB);
-    std::printf ("  %-28s %8.1f MB %8.1f MB  (%+.2f / %+.2f MB per editor)\n", "open",
-                 open.residentMB, open.heapInUseMB,
-                 (open.residentMB - before.residentMB) / n, (open.heapInUseMB - before.heapInUseMB) / n);
-    std::printf ("  %-28s %8.1f MB %8.1f MB  (%+.2f / %+.2f MB left per instance)\n", "closed again",
-                 closed.residentMB, closed.heapInUseMB,
-                 (closed.residentMB - before.residentMB) / n, (closed.heapInUseMB - before.heapInUseMB) / n);
+    const auto row = [&] (const char* name, const Memory& m, const char* per)
+    {
+        std::printf ("  %-28s %8.1f MB %8.1f MB", name, m.residentMB, m.heapInUseMB);
+        if (per != nullptr)
+            std::printf ("  (%+.2f / %+.2f MB %s)", (m.residentMB - before.residentMB) / n,
+                         (m.heapInUseMB - before.heapInUseMB) / n, per);
+        std::printf ("\n");
+    };
+
+    std::printf ("\neditors of %d instances opened at once, twice (%.1f ms per editor to open)\n", (int) tracks.size(), openMs);
+    std::printf ("  %-28s %11s %11s\n", "", "resident", "heap");
+    row ("before opening", before, nullptr);
+    row ("open", open, "per open editor");
+    row ("closed", closed, "left per instance");
+    row ("open again", openAgain, "per open editor");
+    row ("closed again", closedAgain, "left per instance");
 
    #if JUCE_LINUX
     XCloseDisplay (display);
