@@ -268,17 +268,22 @@ int run (const juce::StringArray& args)
     PlayingHead playHead;
 
     // The state every track restores: the one given, or a fresh instance's.
+    // Every parameter the plug-in lists costs memory in both the plug-in and
+    // the host, so their number is printed with the figures.
     juce::MemoryBlock state;
-    if (statePath.isNotEmpty())
-        state = host::readFileOrFail (statePath, "state file");
-    else
-        state = host::getComponentState (*plugin.createInstance (sampleRate, blockSize));
+    int numParameters = 0;
+    {
+        auto first = plugin.createInstance (sampleRate, blockSize);
+        numParameters = first->getParameters().size();
+        state = statePath.isNotEmpty() ? host::readFileOrFail (statePath, "state file")
+                                       : host::getComponentState (*first);
+    }
 
     std::vector<Track> tracks;
     tracks.reserve ((size_t) counts.back());
 
-    std::printf ("%s\n%d-sample blocks at %.0f Hz, %d blocks per instance; state of %d bytes\n",
-                 plugin.getDescription().name.toRawUTF8(), blockSize, sampleRate, blocksPerInstance, (int) state.getSize());
+    std::printf ("%s: %d host-visible parameters per instance\n%d-sample blocks at %.0f Hz, %d blocks per instance; state of %d bytes\n",
+                 plugin.getDescription().name.toRawUTF8(), numParameters, blockSize, sampleRate, blocksPerInstance, (int) state.getSize());
     std::printf ("framework and bundle loaded: %.1f MB resident (%.1f MB before), %.1f MB heap\n\n",
                  measureMemory().residentMB, baseline.residentMB, measureMemory().heapInUseMB);
     std::printf ("%5s %10s %10s %12s %12s | %s\n", "N", "resident", "heap", "MB/added res", "MB/added heap",
