@@ -7,8 +7,8 @@
 // instance) between the counts.
 //
 // With an X display (Xvfb, say) and --editors, the editors of all instances
-// are then opened at once and closed again, and the memory is shown while they
-// are open and after they closed.
+// are then opened at once and closed again, twice, and the memory is shown
+// while they are open and after they closed.
 //
 // Usage: instance_scale_benchmark [PLUGIN.vst3] [--counts 1,8,32,64] [--state FILE]
 //                                 [--editors] [--hold-at N]
@@ -24,6 +24,8 @@
 #include <malloc.h>
 #include <memory>
 #include <vector>
+
+#include <unistd.h>
 
 #if JUCE_LINUX
  #include <X11/Xlib.h>
