@@ -43,7 +43,8 @@ void applyTransportEvent (const ScriptEvent& event, bool& playing, juce::Optiona
         case ScriptEvent::Kind::jump:  ppq = event.value; break;
         case ScriptEvent::Kind::tempo: bpm = event.hasValue ? juce::Optional<double> (event.value) : juce::Optional<double>(); break;
         case ScriptEvent::Kind::noteOn:
-        case ScriptEvent::Kind::noteOff: break;
+        case ScriptEvent::Kind::noteOff:
+        case ScriptEvent::Kind::controller: break;
     }
 }
 } // namespace
@@ -164,6 +165,8 @@ RenderResult runScript (juce::AudioPluginInstance& instance, const RenderScript&
                     midi.addEvent (juce::MidiMessage::noteOn (hostMidiChannel, event.note, (juce::uint8) event.velocity), offset);
                 else if (event.kind == ScriptEvent::Kind::noteOff)
                     midi.addEvent (juce::MidiMessage::noteOff (hostMidiChannel, event.note, (juce::uint8) 0), offset);
+                else if (event.kind == ScriptEvent::Kind::controller)
+                    midi.addEvent (juce::MidiMessage::controllerEvent (event.channel, event.controller, event.controllerValue), offset);
             }
         }
 
@@ -391,7 +394,7 @@ int parseMidiNumber (const juce::String& option, const juce::String& text, int l
 }
 
 // "WHEN:ACTION" with ACTION one of stop, start, jump=BEAT, tempo=BPM|none,
-// note-on=NOTE[/VELOCITY], note-off=NOTE.
+// note-on=NOTE[/VELOCITY], note-off=NOTE, cc=CONTROLLER/VALUE[/CHANNEL].
 ScriptEvent parseScriptEvent (const juce::String& text, double sampleRate)
 {
     const auto colon = text.indexOfChar (':');
@@ -433,6 +436,25 @@ ScriptEvent parseScriptEvent (const juce::String& text, double sampleRate)
         event.kind = ScriptEvent::Kind::noteOff;
         event.note = parseMidiNumber ("--at note-off", argument, 0);
     }
+    else if (name == "cc")
+    {
+        // Sent as a MIDI controller message; the framework's VST3 hosting
+        // hands it to the plug-in as a change of the parameter that the
+        // plug-in's MIDI mapping names for it, as a DAW does.
+        const auto fields = juce::StringArray::fromTokens (argument, "/", {});
+        if (fields.size() < 2 || fields.size() > 3)
+            fail ("bad value for --at cc: '" + argument + "' (expected CONTROLLER/VALUE[/CHANNEL])");
+        event.kind = ScriptEvent::Kind::controller;
+        event.controller = parseMidiNumber ("--at cc controller", fields[0], 0);
+        event.controllerValue = parseMidiNumber ("--at cc value", fields[1], 0);
+        if (fields.size() == 3)
+        {
+            const auto channel = parseInteger ("--at cc channel", fields[2]);
+            if (channel < 1 || channel > 16)
+                fail ("bad value for --at cc channel: " + fields[2] + " (1..16)");
+            event.channel = (int) channel;
+        }
+    }
     else
         fail ("bad value for --at: unknown action '" + action + "'");
 
@@ -471,7 +493,8 @@ juce::String renderUsage()
            "      --no-playhead             the host gives no position at all\n"
            "      --samples N | --seconds S | --beats B | --loops N   length (default 16 beats, or 8 s without tempo)\n"
            "      --at TIME:ACTION          TIME in samples (or seconds with an 's'); ACTION: stop, start,\n"
-           "                                jump=BEAT, tempo=BPM|none, note-on=NOTE[/VELOCITY], note-off=NOTE\n"
+           "                                jump=BEAT, tempo=BPM|none, note-on=NOTE[/VELOCITY], note-off=NOTE,\n"
+           "                                cc=CONTROLLER/VALUE[/CHANNEL] (notes on channel 1; cc channel 1..16, default 1)\n"
            "                                (transport actions cut the block so that one starts at TIME)\n"
            "      --state FILE              component state restored before rendering\n"
            "      --channels 1|2            output channels (default 2)\n"

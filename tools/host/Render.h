@@ -16,7 +16,8 @@ struct ScriptEvent
         jump,       // transport moves to `value` beats
         tempo,      // tempo becomes `value` bpm, or none when `hasValue` is false
         noteOn,     // host MIDI note-on (`note`, `velocity`) on channel 1
-        noteOff     // host MIDI note-off (`note`) on channel 1
+        noteOff,    // host MIDI note-off (`note`) on channel 1
+        controller  // host MIDI controller `controller` set to `controllerValue` on `channel`
     };
 
     juce::int64 sample = 0;
@@ -25,8 +26,11 @@ struct ScriptEvent
     bool hasValue = true;
     int note = 0;
     int velocity = 100;
+    int controller = 0;
+    int controllerValue = 0;
+    int channel = 1;
 
-    bool isTransportEvent() const noexcept { return kind != Kind::noteOn && kind != Kind::noteOff; }
+    bool isTransportEvent() const noexcept { return kind == Kind::stop || kind == Kind::start || kind == Kind::jump || kind == Kind::tempo; }
 };
 
 // The scripted host: sample rate, block sizes, transport and timed events.
