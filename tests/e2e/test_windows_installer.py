@@ -1,7 +1,8 @@
 """The Windows installer as a studio deploys it, in a wine prefix of its own:
 a silent install puts the bundle into Common Files\\VST3 and the documents and
 the uninstaller beside it (not into it), registers one uninstall entry in the
-64-bit registry, and the host loads the plug-in from there; installing again
+64-bit registry, the host loads the plug-in from there and both VST3
+validators pass on it; installing again
 over an older installation leaves no stale file and one entry; the silent
 uninstaller takes away everything it installed and nothing else (the user's
 exported MIDI files and other plug-ins stay).
@@ -178,6 +179,17 @@ def check_host_loads_installed_plugin():
     h.check("identical" in out, f"state roundtrip on the installed bundle: {out.strip()}")
 
 
+def validate_installed_bundle():
+    """Both validators (scripts/validate_windows.sh) on the bundle where the
+    installer put it: what a musician's host loads."""
+    started = time.monotonic()
+    proc = subprocess.run([os.path.join(REPOSITORY, "scripts", "validate_windows.sh"), INSTALLED_BUNDLE,
+                           h.path("validation")], capture_output=True, text=True, timeout=1200)
+    print(proc.stdout, end="")
+    print(f"validators on the installed bundle: {time.monotonic() - started:.1f} s")
+    h.check(proc.returncode == 0, f"both validators pass on the installed bundle:\n{proc.stderr}")
+
+
 def read_registry_files():
     """The prefix's registry as wine keeps it on disk (complete once the
     wineserver has ended)."""
@@ -215,6 +227,7 @@ try:
     install("first silent install")
     check_installed("first install")
     check_host_loads_installed_plugin()
+    validate_installed_bundle()
 
     # An older installation, as far as it differs: a file the new version no
     # longer ships, a picture the guide no longer shows, an older version
