@@ -2,7 +2,8 @@
 # Runs the Windows build's tests under wine64 (after scripts/build_windows.sh):
 # the unit and GUI tests, the end-to-end tests of the Windows host on the
 # Windows plug-in, and the installer (dist/Velmarino-<version>-win64-setup.exe)
-# installed, used, validated and removed; then both VST3 validators on the
+# installed, used, validated and removed, by its pages too (pictures of each in
+# <build>/installer-pages); then both VST3 validators on the
 # built bundle (scripts/validate_windows.sh; the logs go into
 # <build>/validation-windows). A private wine prefix is made for the run and
 # removed afterwards, its wineserver stopped.
@@ -27,6 +28,9 @@ if [ -x "$reference_host" ] && [ -d "$reference_bundle" ]; then
 fi
 cmake -S . -B "$build_dir" "${test_settings[@]}" >/dev/null
 
+# Pictures of every installer and uninstaller page, as the installer test
+# clicks through them.
+export VELMARINO_INSTALLER_PAGES_DIR=$PWD/$build_dir/installer-pages
 export VELMARINO_WINEPREFIX=${VELMARINO_WINEPREFIX:-$(mktemp -d /tmp/velmarino-wine.XXXXXX)}
 trap 'scripts/wine_stop.sh' EXIT
 
