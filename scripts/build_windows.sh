@@ -41,10 +41,18 @@ rm -f "$zip_file"
 (cd "$documents" && zip -qr "$zip_file" .)
 echo "Windows x64 VST3: $zip_file"
 
+# The installer's icon and pictures, made from the logo, and the licence and
+# the notice as Windows text files (Debian's interpreter: python3-pil is
+# installed for it).
+installer_files="$build_dir/installer-files"
+rm -rf "$installer_files"
+/usr/bin/python3 scripts/make_windows_installer_files.py "$installer_files"
+
 # The version resource wants four numbers.
 IFS=. read -r major minor patch build <<< "$version"
 installer="$PWD/dist/Velmarino-$version-win64-setup.exe"
 makensis -V2 -WX -DVERSION="$version" -DFILE_VERSION="$major.${minor:-0}.${patch:-0}.${build:-0}" \
-    -DBUNDLE_DIR="$(realpath "$bundle")" -DDOCS_DIR="$(realpath "$documents")" -DOUTPUT_FILE="$installer" \
+    -DBUNDLE_DIR="$(realpath "$bundle")" -DDOCS_DIR="$(realpath "$documents")" \
+    -DFILES_DIR="$(realpath "$installer_files")" -DOUTPUT_FILE="$installer" \
     packaging/windows/Velmarino.nsi
 echo "Windows x64 installer: $installer"

@@ -17,7 +17,7 @@ packages=(
 )
 if [ "${1:-}" = "windows" ]; then
     packages+=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
-               googletest wine wine64 zip nsis)
+               googletest wine wine64 zip nsis python3-pil fonts-dejavu-core)
 fi
 if [ "${1:-}" = "release" ]; then
     packages+=(dpkg-dev lintian python3-markdown python3-pil fonts-dejavu-core)

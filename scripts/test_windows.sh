@@ -2,7 +2,10 @@
 # Runs the Windows build's tests under wine64 (after scripts/build_windows.sh):
 # the unit and GUI tests, the end-to-end tests of the Windows host on the
 # Windows plug-in, and the installer (dist/Velmarino-<version>-win64-setup.exe)
-# installed, used and removed. A private wine prefix is made for the run and
+# installed, used, validated and removed, by its pages too (pictures of each in
+# <build>/installer-pages); then both VST3 validators on the
+# built bundle (scripts/validate_windows.sh; the logs go into
+# <build>/validation-windows). A private wine prefix is made for the run and
 # removed afterwards, its wineserver stopped.
 #   VELMARINO_WIN_BUILD_DIR   the Windows build folder (default build-win)
 #   VELMARINO_REFERENCE_BUILD a Linux build folder whose host and plug-in must
@@ -25,6 +28,9 @@ if [ -x "$reference_host" ] && [ -d "$reference_bundle" ]; then
 fi
 cmake -S . -B "$build_dir" "${test_settings[@]}" >/dev/null
 
+# Pictures of every installer and uninstaller page, as the installer test
+# clicks through them.
+export VELMARINO_INSTALLER_PAGES_DIR=$PWD/$build_dir/installer-pages
 export VELMARINO_WINEPREFIX=${VELMARINO_WINEPREFIX:-$(mktemp -d /tmp/velmarino-wine.XXXXXX)}
 trap 'scripts/wine_stop.sh' EXIT
 
@@ -45,16 +51,27 @@ scripts/wine_run.sh cmd /c exit >/dev/null 2>&1 || true
 # On a loaded machine wine now and then kills (SIGKILL) a test program while it
 # exits, after it has passed. Tests that failed only that way run once more;
 # any other failure stands.
-log=$(mktemp)
-if ctest --test-dir "$build_dir" --output-on-failure -j2 2>&1 | tee "$log"; [ "${PIPESTATUS[0]}" -eq 0 ]; then
+run_tests()
+{
+    local log failed
+    log=$(mktemp)
+    if ctest --test-dir "$build_dir" --output-on-failure -j2 2>&1 | tee "$log"; [ "${PIPESTATUS[0]}" -eq 0 ]; then
+        rm -f "$log"
+        return 0
+    fi
+    failed=$(sed -n '/^The following tests FAILED:/,$p' "$log" | grep -E '^\s+[0-9]+ - ' || true)
     rm -f "$log"
-    exit 0
-fi
-failed=$(sed -n '/^The following tests FAILED:/,$p' "$log" | grep -E '^\s+[0-9]+ - ' || true)
-rm -f "$log"
-if [ -z "$failed" ] || echo "$failed" | grep -qv '(Subprocess killed)$'; then
-    exit 1
-fi
-echo "test_windows: wine killed these test programs as they ran; running them once more:"
-echo "$failed"
-ctest --test-dir "$build_dir" --output-on-failure --rerun-failed
+    if [ -z "$failed" ] || echo "$failed" | grep -qv '(Subprocess killed)$'; then
+        return 1
+    fi
+    echo "test_windows: wine killed these test programs as they ran; running them once more:"
+    echo "$failed"
+    ctest --test-dir "$build_dir" --output-on-failure --rerun-failed
+}
+
+status=0
+run_tests || status=1
+# The installed bundle is validated by e2e_windows_installer, in its own prefix.
+scripts/validate_windows.sh "$build_dir/Velmarino_artefacts/Release/VST3/Velmarino.vst3" \
+    "$build_dir/validation-windows" || status=1
+exit "$status"

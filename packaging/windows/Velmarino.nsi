@@ -5,7 +5,9 @@
 ;
 ; Built by scripts/build_windows.sh with Debian's makensis:
 ;   makensis -DVERSION=1.2.0 -DFILE_VERSION=1.2.0.0 -DBUNDLE_DIR=.../Velmarino.vst3 \
-;            -DDOCS_DIR=<LICENSE, THIRD_PARTY_NOTICES.md, user-guide.html, images/> \
+;            -DDOCS_DIR=<user-guide.html, images/> \
+;            -DFILES_DIR=<scripts/make_windows_installer_files.py's output: the icon,
+;                         the Welcome/Finish picture, LICENSE.txt, THIRD_PARTY_NOTICES.txt> \
 ;            -DOUTPUT_FILE=dist/Velmarino-1.2.0-win64-setup.exe Velmarino.nsi
 ; "/S" installs and uninstalls without a window.
 
@@ -25,6 +27,9 @@ SetCompressor /SOLID lzma
 !ifndef DOCS_DIR
     !error "DOCS_DIR is not defined (the folder of the documents to install)"
 !endif
+!ifndef FILES_DIR
+    !error "FILES_DIR is not defined (the folder scripts/make_windows_installer_files.py wrote)"
+!endif
 !ifndef OUTPUT_FILE
     !error "OUTPUT_FILE is not defined"
 !endif
@@ -41,6 +46,8 @@ SetCompressor /SOLID lzma
 !include x64.nsh
 
 Name "${PRODUCT} ${VERSION}"
+; The footer of every inner page (rather than the packaging tool's version).
+BrandingText "${COMPANY} ${PRODUCT} ${VERSION}"
 OutFile "${OUTPUT_FILE}"
 RequestExecutionLevel admin
 ; The folder is fixed (set again in .onInit, so that /D cannot move it): the
@@ -60,18 +67,34 @@ VIAddVersionKey "LegalCopyright" "Copyright (C) ${COMPANY}. Free software under 
 
 ; --- Pages ---------------------------------------------------------------------
 
+; The product's own icon and pictures, made from its logo.
+!define MUI_ICON "${FILES_DIR}/velmarino.ico"
+!define MUI_UNICON "${FILES_DIR}/velmarino.ico"
+!define MUI_WELCOMEFINISHPAGE_BITMAP "${FILES_DIR}/wizard.bmp"
+
 !define MUI_ABORTWARNING
-!define MUI_WELCOMEPAGE_TEXT "This installs the ${PRODUCT} ${VERSION} VST3 instrument into the folder every VST3 host scans:$\r$\n$\r$\n$COMMONFILES64\VST3\${BUNDLE_NAME}$\r$\n$\r$\nThe user guide, the licence and the uninstaller go into:$\r$\n$\r$\n$INSTDIR$\r$\n$\r$\nClose your music programs before you continue, then let each host scan its plug-ins again."
+
+; What .onInit found of an earlier installation: a sentence for the Welcome
+; page, or nothing.
+Var installed_note
+
+!define MUI_WELCOMEPAGE_TEXT "${PRODUCT} ${VERSION} is a VST3 instrument made by ${COMPANY}. Setup puts it into the folder every VST3 host scans:$\r$\n$\r$\n$COMMONFILES64\VST3\${BUNDLE_NAME}$\r$\n$\r$\nand the user guide, the licence and the uninstaller into:$\r$\n$\r$\n$INSTDIR$\r$\n$\r$\n$installed_noteClose your music programs before you continue."
 !insertmacro MUI_PAGE_WELCOME
 
+; One spelling on every page: "licence", as in the product's own texts.
+!define MUI_PAGE_HEADER_TEXT "Licence"
+!define MUI_PAGE_HEADER_SUBTEXT "Please read the licence of ${PRODUCT} ${VERSION}."
 ; The GPL grants rights rather than asking for consent: Next, not "I Agree".
 !define MUI_LICENSEPAGE_TEXT_TOP "${PRODUCT} is free software. Please read its licence."
 !define MUI_LICENSEPAGE_TEXT_BOTTOM "You may use, share and change ${PRODUCT} under these terms."
 !define MUI_LICENSEPAGE_BUTTON "$(^NextBtn)"
-!insertmacro MUI_PAGE_LICENSE "${DOCS_DIR}/LICENSE"
+!insertmacro MUI_PAGE_LICENSE "${FILES_DIR}/LICENSE.txt"
 
 !insertmacro MUI_PAGE_INSTFILES
 
+; The larger text area: the check box below leaves the standard one too
+; little room for these lines.
+!define MUI_FINISHPAGE_TEXT_LARGE
 !define MUI_FINISHPAGE_TEXT "${PRODUCT} is installed in:$\r$\n$\r$\n$COMMONFILES64\VST3\${BUNDLE_NAME}$\r$\n$\r$\nIf your host does not list it yet, let the host scan its plug-ins again."
 !define MUI_FINISHPAGE_SHOWREADME "$INSTDIR\user-guide.html"
 !define MUI_FINISHPAGE_SHOWREADME_TEXT "Open the user guide"
@@ -102,6 +125,11 @@ Function .onInit
 
     SetRegView 64
     StrCpy $INSTDIR "$PROGRAMFILES64\${COMPANY}\${PRODUCT}"
+
+    ReadRegStr $0 HKLM "${UNINSTALL_KEY}" "DisplayVersion"
+    ${If} $0 != ""
+        StrCpy $installed_note "${PRODUCT} $0 is installed on this computer. Setup replaces it with ${VERSION}; your exported MIDI files stay.$\r$\n$\r$\n"
+    ${EndIf}
 FunctionEnd
 
 Section "${PRODUCT}"
@@ -116,8 +144,8 @@ Section "${PRODUCT}"
     File /r "${BUNDLE_DIR}/*"
 
     SetOutPath "$INSTDIR"
-    File "/oname=LICENSE.txt" "${DOCS_DIR}/LICENSE"
-    File "/oname=THIRD_PARTY_NOTICES.txt" "${DOCS_DIR}/THIRD_PARTY_NOTICES.md"
+    File "${FILES_DIR}/LICENSE.txt"
+    File "${FILES_DIR}/THIRD_PARTY_NOTICES.txt"
     File "${DOCS_DIR}/user-guide.html"
     File /r "${DOCS_DIR}/images"
     WriteUninstaller "$INSTDIR\${UNINSTALLER}"

@@ -1,10 +1,17 @@
 """The Windows installer as a studio deploys it, in a wine prefix of its own:
 a silent install puts the bundle into Common Files\\VST3 and the documents and
 the uninstaller beside it (not into it), registers one uninstall entry in the
-64-bit registry, and the host loads the plug-in from there; installing again
+64-bit registry, the host loads the plug-in from there and both VST3
+validators pass on it; installing again
 over an older installation leaves no stale file and one entry; the silent
 uninstaller takes away everything it installed and nothing else (the user's
-exported MIDI files and other plug-ins stay).
+exported MIDI files and other plug-ins stay). Then the same through the
+installer's and uninstaller's pages, as a user clicks through them under wine
+on an X display: every page's text is visible whole (its last line drawn, no
+control over it), the footer names the product, the Welcome page the maker and
+an earlier installed version, one spelling of "licence"; the icons and the
+Welcome/Finish picture are the product's own, the installed text files
+Windows text.
 
 usage: test_windows_installer.py HOST BUNDLE INSTALLER VERSION
 (HOST is the Windows host, BUNDLE the built bundle the installer must carry;
@@ -120,10 +127,7 @@ def check_installed(label):
 
     folder = unix_path(INSTALL_FOLDER)
     documents = files_under(folder)
-    with open(os.path.join(REPOSITORY, "LICENSE"), "rb") as f:
-        h.check(documents.get("LICENSE.txt") == f.read(), f"{label}: LICENSE.txt is the licence")
-    with open(os.path.join(REPOSITORY, "THIRD_PARTY_NOTICES.md"), "rb") as f:
-        h.check(documents.get("THIRD_PARTY_NOTICES.txt") == f.read(), f"{label}: the third-party notice is installed")
+    check_text_files(label, documents)
     h.check("Uninstall.exe" in documents, f"{label}: the uninstaller lies in the install folder: {sorted(documents)}")
     guide = documents.get("user-guide.html", b"").decode("utf-8", errors="replace")
     h.check("<html" in guide, f"{label}: the user guide is installed as HTML")
@@ -148,6 +152,36 @@ def check_installed(label):
     h.check(not product_entries(32), f"{label}: none in the 32-bit registry view: {product_entries(32)}")
     vst3_entries = [n for n in os.listdir(unix_path(VST3_FOLDER)) if "velmarino" in n.lower()]
     h.check(vst3_entries == ["Velmarino.vst3"], f"{label}: one bundle in the VST3 folder: {vst3_entries}")
+
+
+def windows_text(label, name, data):
+    """The text of a file that Notepad shows line by line: UTF-8, every line
+    ending in CR LF."""
+    text = (data or b"").decode("utf-8", errors="replace")
+    h.check(text and "\n" not in text.replace("\r\n", ""),
+            f"{label}: {name} has Windows line endings only (a bare LF shows as one long line in older Notepad)")
+    return text.replace("\r\n", "\n")
+
+
+def words(text):
+    return re.findall(r"[A-Za-z0-9][A-Za-z0-9'.:/,()-]*", text)
+
+
+def check_text_files(label, documents):
+    """LICENSE.txt is the licence and THIRD_PARTY_NOTICES.txt the notice, as
+    plain Windows text naming the files as installed."""
+    with open(os.path.join(REPOSITORY, "LICENSE"), encoding="utf-8") as f:
+        h.check(windows_text(label, "LICENSE.txt", documents.get("LICENSE.txt")) == f.read(),
+                f"{label}: LICENSE.txt is the licence")
+    notice = windows_text(label, "THIRD_PARTY_NOTICES.txt", documents.get("THIRD_PARTY_NOTICES.txt"))
+    h.check(not re.search(r"^#|`", notice, re.M), f"{label}: the third-party notice is plain text, no Markdown marks")
+    h.check(not re.search(r"\bLICENSE\b(?!\.txt)", notice) and "LICENSE.txt" in notice,
+            f"{label}: the third-party notice names the licence file as installed, LICENSE.txt")
+    with open(os.path.join(REPOSITORY, "THIRD_PARTY_NOTICES.md"), encoding="utf-8") as f:
+        source = f.read().replace("`LICENSE`", "LICENSE.txt").replace("`", "")
+    # Every word of the Markdown source in its order; headings are underlined.
+    plain = [w for w in words(notice) if not re.fullmatch(r"[=-]+", w)]
+    h.check(plain == words(source), f"{label}: the third-party notice says what THIRD_PARTY_NOTICES.md says")
 
 
 def check_host_loads_installed_plugin():
@@ -176,6 +210,205 @@ def check_host_loads_installed_plugin():
     h.run("state", INSTALLED_BUNDLE, "save", saved)
     _, out, _ = h.run("state", INSTALLED_BUNDLE, "roundtrip", saved, h.path("saved-again.bin"))
     h.check("identical" in out, f"state roundtrip on the installed bundle: {out.strip()}")
+
+
+def validate_installed_bundle():
+    """Both validators (scripts/validate_windows.sh) on the bundle where the
+    installer put it: what a musician's host loads."""
+    started = time.monotonic()
+    proc = subprocess.run([os.path.join(REPOSITORY, "scripts", "validate_windows.sh"), INSTALLED_BUNDLE,
+                           h.path("validation")], capture_output=True, text=True, timeout=1200)
+    print(proc.stdout, end="")
+    print(f"validators on the installed bundle: {time.monotonic() - started:.1f} s")
+    h.check(proc.returncode == 0, f"both validators pass on the installed bundle:\n{proc.stderr}")
+
+
+# --- Through the pages ---------------------------------------------------------
+
+NSIS_BRANDING_TEXT = 1028  # the footer line of every inner page
+PAGE_WALKER_SOURCE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "test_windows_installer_pages.c")
+PAGES_DIR = os.environ.get("VELMARINO_INSTALLER_PAGES_DIR") or h.path("pages")
+
+
+def build_page_walker():
+    """test_windows_installer_pages.c as a Windows program (MinGW-w64)."""
+    compiler = shutil.which("x86_64-w64-mingw32-gcc-posix") or shutil.which("x86_64-w64-mingw32-gcc")
+    if not compiler:
+        sys.exit("no MinGW-w64 C compiler (x86_64-w64-mingw32-gcc): run scripts/install_dependencies.sh windows")
+    walker = h.path("installer_pages.exe")
+    subprocess.run([compiler, "-municode", "-O1", "-o", walker, PAGE_WALKER_SOURCE, "-lgdi32", "-luser32"],
+                   check=True, timeout=120)
+    return walker
+
+
+def walk_pages(label, walker, program, *args):
+    """Clicks through the program's pages; [{'title', 'texts': [{...}]}] as
+    the walker reported them (pictures in PAGES_DIR/<label>/)."""
+    shots = os.path.join(PAGES_DIR, label.replace(" ", "-"))
+    shutil.rmtree(shots, ignore_errors=True)
+    os.makedirs(shots)
+    started = time.monotonic()
+    # The report goes into a file: the program the walker starts inherits its
+    # output, and a pipe would stay open as long as that program runs.
+    report = os.path.join(shots, "report.txt")
+    with open(report, "w") as f:
+        try:
+            code = subprocess.run([h.HOST_RUNNER, walker, h.host_argument(shots), h.host_argument(program), *args],
+                                  stdout=f, stderr=subprocess.STDOUT, timeout=600).returncode
+        except subprocess.TimeoutExpired:
+            code = "timed out"
+    with open(report, encoding="utf-8", errors="replace") as f:
+        out = f.read().replace("\r", "")
+    if code != 0 or "DONE\t" not in out:
+        # A page left open would keep the prefix busy: end its programs.
+        subprocess.run(["wineserver", "-k"], env=dict(os.environ, WINEPREFIX=PREFIX), timeout=60)
+    wait_for_wine()
+    print(f"{label}, page by page: {time.monotonic() - started:.1f} s (pictures in {shots})")
+    h.check(code == 0 and "DONE\t" in out, f"{label}: the walker went through every page (exit {code}):\n{out}")
+    pages = []
+    for line in out.splitlines():
+        fields = line.split("\t")
+        if fields[0] == "PAGE":
+            pages.append({"title": fields[2], "texts": [], "pictures": [],
+                          "shot": os.path.join(shots, f"page-{fields[1]}.bmp")})
+        elif fields[0] == "TEXT" and pages:
+            names = ("class", "id", "needed_height", "height", "needed_width", "width", "overlapped_by", "ink",
+                     "ink_below")
+            text = dict(zip(names, fields[2:11]))
+            for name in names[1:]:
+                text[name] = int(text[name])
+            text["text"] = fields[11].replace("\\n", "\n") if len(fields) > 11 else ""
+            pages[-1]["texts"].append(text)
+        elif fields[0] == "PICTURE" and pages:
+            pages[-1]["pictures"].append(tuple(int(f) for f in fields[3:7]))
+    return pages
+
+
+def page_text(page):
+    return "\n".join([page["title"]] + [t["text"] for t in page["texts"]])
+
+
+def check_pages(label, pages):
+    """Every text on every page visible whole, the footer the product's, one
+    spelling of "licence"."""
+    h.check(pages, f"{label}: the walker saw pages")
+    for number, page in enumerate(pages, 1):
+        where = f"{label}, page {number} ({page['title']!r})"
+        for text in page["texts"]:
+            what = f"{where}: {text['class']} {text['id']} {text['text'][:60]!r}"
+            h.check(text["needed_height"] <= text["height"] and text["needed_width"] <= text["width"],
+                    f"{what} fits its control: needs {text['needed_width']} x {text['needed_height']} px, "
+                    f"has {text['width']} x {text['height']}")
+            h.check(text["overlapped_by"] == 0, f"{what}: no control (id {text['overlapped_by']}) lies over the text")
+            if text["class"] == "Static":
+                h.check(text["ink"] == 1 and text["ink_below"] == 0,
+                        f"{what}: the picture shows its last line, and nothing below it "
+                        f"(last line drawn: {text['ink']}, line below drawn: {text['ink_below']})")
+        all_text = page_text(page)
+        h.check("nullsoft" not in all_text.lower(), f"{where} does not name the packaging tool: {all_text!r}")
+        footers = [t["text"].strip() for t in page["texts"] if t["id"] == NSIS_BRANDING_TEXT]
+        h.check(all(f == f"Quenbar Velmarino {VERSION}" for f in footers),
+                f"{where}: the footer reads 'Quenbar Velmarino {VERSION}': {footers}")
+        spellings = re.findall(r"(Public )?(licen[cs]e)", all_text, re.I)
+        odd = [word for public, word in spellings if not public and word.lower() != "licence"]
+        h.check(not odd, f"{where} spells it 'licence' (the GPL's title aside): {odd}")
+    inner = [p for p in pages if any(t["id"] == NSIS_BRANDING_TEXT for t in p["texts"])]
+    h.check(inner, f"{label}: the inner pages show the footer")
+
+
+def icon_images(path):
+    """The images of an .ico file, as bytes."""
+    with open(path, "rb") as f:
+        data = f.read()
+    count = struct.unpack_from("<H", data, 4)[0]
+    images = []
+    for index in range(count):
+        size, offset = struct.unpack_from("<2I", data, 6 + 16 * index + 8)
+        images.append(data[offset:offset + size])
+    return images
+
+
+def read_bmp(path):
+    """(width, height, rows of (r, g, b)) of a 24- or 32-bit BMP file."""
+    with open(path, "rb") as f:
+        data = f.read()
+    offset = struct.unpack_from("<I", data, 10)[0]
+    width, height = struct.unpack_from("<ii", data, 18)
+    depth = struct.unpack_from("<H", data, 28)[0] // 8
+    stride = (width * depth + 3) & ~3
+    rows = []
+    for row in range(abs(height)):
+        at = offset + row * stride
+        rows.append([(data[at + x * depth + 2], data[at + x * depth + 1], data[at + x * depth])
+                     for x in range(width)])
+    if height > 0:
+        rows.reverse()  # stored bottom row first
+    return width, abs(height), rows
+
+
+def check_product_artwork(uninstaller, welcome):
+    """The installer's and uninstaller's icon images and the Welcome page's
+    picture are the product's (made from its logo by
+    scripts/make_windows_installer_files.py), not the packaging tool's."""
+    made = h.path("installer-files")
+    subprocess.run(["/usr/bin/python3", os.path.join(REPOSITORY, "scripts", "make_windows_installer_files.py"), made],
+                   check=True, timeout=120)
+
+    # The page stretches the picture to its place: each pixel there against
+    # the picture's pixel it comes from.
+    h.check(len(welcome.get("pictures", [])) == 1, f"the Welcome page shows one picture: {welcome.get('pictures')}")
+    if len(welcome.get("pictures", [])) == 1 and os.path.isfile(welcome["shot"]):
+        left, top, width, height = welcome["pictures"][0]
+        _, _, shown = read_bmp(welcome["shot"])
+        source_width, source_height, source = read_bmp(os.path.join(made, "wizard.bmp"))
+        difference = count = 0
+        for y in range(top, top + height, 2):
+            for x in range(left, left + width, 2):
+                expected = source[(y - top) * source_height // height][(x - left) * source_width // width]
+                difference += sum(abs(a - b) for a, b in zip(shown[y][x], expected)) / 3
+                count += 1
+        mean = difference / max(count, 1)
+        h.check(mean < 12, f"the Welcome page's picture is the product's wizard.bmp (mean difference {mean:.1f} of 255)")
+
+    images = icon_images(os.path.join(made, "velmarino.ico"))
+    for name, path in (("installer", INSTALLER), ("uninstaller", uninstaller)):
+        with open(path, "rb") as f:
+            program = f.read()
+        h.check(images and all(image in program for image in images),
+                f"the {name}'s icon is the product's: {sum(image in program for image in images)} "
+                f"of its {len(images)} images in the program")
+
+
+def install_through_pages(walker):
+    pages = walk_pages("install", walker, INSTALLER)
+    check_pages("install", pages)
+    welcome = page_text(pages[0]) if pages else ""
+    h.check("Velmarino" in welcome and "made by Quenbar" in welcome,
+            f"the Welcome page says that Velmarino is made by Quenbar: {welcome!r}")
+    h.check("is installed" not in welcome, f"a first install mentions no earlier version: {welcome!r}")
+    check_installed("install through the pages")
+    check_product_artwork(unix_path(UNINSTALLER), pages[0] if pages else {})
+
+    # An earlier version, as its uninstall entry tells.
+    wine("reg", "add", UNINSTALL_KEY, "/v", "DisplayVersion", "/d", "0.9.0", "/f", "/reg:64")
+    export_file = os.path.join(unix_path(wine("cmd", "/c", "echo", "%APPDATA%")[1].strip() + "\\Velmarino"),
+                               "sequencer_export_20260102_090000.mid")
+    os.makedirs(os.path.dirname(export_file), exist_ok=True)
+    with open(export_file, "wb") as f:
+        f.write(b"MThd belongs to the user")
+    pages = walk_pages("reinstall", walker, INSTALLER)
+    check_pages("reinstall", pages)
+    welcome = page_text(pages[0]) if pages else ""
+    h.check("Velmarino 0.9.0 is installed" in welcome and "replaces it" in welcome,
+            f"the Welcome page names the installed version and that it is replaced: {welcome!r}")
+    check_installed("reinstall through the pages")
+    h.check(os.path.isfile(export_file), "reinstalling leaves the user's exported MIDI file")
+
+    pages = walk_pages("uninstall", walker, UNINSTALLER)
+    check_pages("uninstall", pages)
+    h.check(not os.path.exists(unix_path(INSTALLED_BUNDLE)) and registry_values(UNINSTALL_KEY, 64) is None,
+            "uninstalling through the pages removes the bundle and the uninstall entry")
+    h.check(os.path.isfile(export_file), "uninstalling leaves the user's exported MIDI file")
 
 
 def read_registry_files():
@@ -215,6 +448,7 @@ try:
     install("first silent install")
     check_installed("first install")
     check_host_loads_installed_plugin()
+    validate_installed_bundle()
 
     # An older installation, as far as it differs: a file the new version no
     # longer ships, a picture the guide no longer shows, an older version
@@ -269,6 +503,8 @@ try:
     leftovers = [line for line in read_registry_files().splitlines() if "quenbar" in line.lower()
                  or "velmarino.vst3" in line.lower() or "uninstall\\\\velmarino" in line.lower()]
     h.check(not leftovers, f"nothing of the product is left in the registry: {leftovers[:5]}")
+
+    install_through_pages(build_page_walker())
 finally:
     subprocess.run([os.path.join(os.path.dirname(h.HOST_RUNNER), "wine_stop.sh")], timeout=300)
     shutil.rmtree(h.WORK, ignore_errors=True)
