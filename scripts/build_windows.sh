@@ -26,12 +26,20 @@ version=$(scripts/version.sh)
 bundle="$build_dir/Velmarino_artefacts/Release/VST3/Velmarino.vst3"
 [ -f "$bundle/Contents/x86_64-win/Velmarino.vst3" ] || { echo "build_windows: no bundle at $bundle" >&2; exit 1; }
 
-# The documents every artefact carries: the licence, the third-party notice
-# and the user guide as HTML with its pictures.
+# The installer's icon and pictures, made from the logo, and the licence and
+# the notice as Windows text files (Debian's interpreter: python3-pil is
+# installed for it).
+installer_files="$build_dir/installer-files"
+rm -rf "$installer_files"
+/usr/bin/python3 scripts/make_windows_installer_files.py "$installer_files"
+
+# The documents every Windows artefact carries: the licence and the
+# third-party notice as Windows text files, and the user guide as HTML with
+# its pictures.
 documents="$build_dir/documents"
 rm -rf "$documents"
 mkdir -p "$documents"
-cp LICENSE THIRD_PARTY_NOTICES.md "$documents/"
+cp "$installer_files/LICENSE.txt" "$installer_files/THIRD_PARTY_NOTICES.txt" "$documents/"
 scripts/render_user_guide.sh "$documents" >/dev/null
 
 mkdir -p dist
@@ -40,13 +48,6 @@ rm -f "$zip_file"
 (cd "$(dirname "$bundle")" && zip -qr "$zip_file" Velmarino.vst3)
 (cd "$documents" && zip -qr "$zip_file" .)
 echo "Windows x64 VST3: $zip_file"
-
-# The installer's icon and pictures, made from the logo, and the licence and
-# the notice as Windows text files (Debian's interpreter: python3-pil is
-# installed for it).
-installer_files="$build_dir/installer-files"
-rm -rf "$installer_files"
-/usr/bin/python3 scripts/make_windows_installer_files.py "$installer_files"
 
 # The version resource wants four numbers.
 IFS=. read -r major minor patch build <<< "$version"
