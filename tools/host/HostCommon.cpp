@@ -77,8 +77,12 @@ LoadedPlugin::LoadedPlugin (const juce::String& bundlePath)
 
         auto lv2 = std::make_unique<juce::LV2PluginFormat>();
         identifier = findLv2PluginUri (bundle);
-        failIfInstalledElsewhere (identifier, bundle, lv2->getDefaultLocationsToSearch());
-        lv2->searchPathsForPlugins (juce::FileSearchPath (bundle.getParentDirectory().getFullPathName()), false);
+        const auto installed = lv2->getDefaultLocationsToSearch();
+        failIfInstalledElsewhere (identifier, bundle, installed);
+
+        // The framework has read the usual folders already; any other is read now.
+        if (! installed.isFileInPath (bundle, false))
+            lv2->searchPathsForPlugins (juce::FileSearchPath (bundle.getParentDirectory().getFullPathName()), false);
         format = std::move (lv2);
        #else
         fail ("this host is built without LV2 hosting: " + bundlePath);
