@@ -57,6 +57,7 @@ void addNoteOff (juce::MidiBuffer& midiMessages, int note, int offset) noexcept
 void VelmarinoAudioProcessor::prepareToPlay (double sampleRate, int)
 {
     synth.setCurrentPlaybackSampleRate (sampleRate);
+    lv2Transport.reset();
 }
 
 void VelmarinoAudioProcessor::releaseResources() {}
@@ -83,6 +84,9 @@ void VelmarinoAudioProcessor::renderBlock (juce::AudioBuffer<float>& buffer, juc
         lastPosition = hostPlayHead->getPosition();
     else
         lastPosition = {};
+
+    if (wrapperType == wrapperType_LV2)
+        lastPosition = lv2Transport.follow (lastPosition, numSamples, getSampleRate());
 
     const auto patternLength = pattern != nullptr ? pattern->totalSteps * 0.25 : 0.0;
     const auto ppq = lastPosition.hasValue() ? usablePpq (*lastPosition) : juce::Optional<double>();
