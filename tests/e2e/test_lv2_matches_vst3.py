@@ -3,7 +3,8 @@ through the framework's hosting of each format: `info` through LV2; the same
 state and the same transport script (tempo changes, a host loop, jumps, a stop
 and a start, host MIDI notes, uneven blocks) render the same samples through
 both; a state saved through either format restores through the other to the
-same document, and that document renders the same in both.
+same document, and that document renders the same in both; the editor opened
+as the LV2 UI shows the same pixels as the VST3 editor.
 
 LV2's transport (time:Position) carries no loop points: a VST3 host's loop
 points shift the pattern to the loop start, an LV2 host's loop is a jump back.
@@ -17,6 +18,7 @@ import sys
 
 import hosttest as h
 import wavfile
+from pngfile import read_png
 
 lv2_bundle = sys.argv[3]
 h.setup()
@@ -113,6 +115,30 @@ for format_name, bundle in FORMATS.items():
     restored[format_name] = document(open(h.path(f"known.{format_name}.bin"), "rb").read())
 h.check(restored["LV2"] is not None and b'totalSteps="48"' in restored["LV2"] and restored["LV2"] == restored["VST3"],
         "a known document restored through LV2 saves the same document as through VST3")
+
+# --- The editor ---------------------------------------------------------------------------
+#
+# Opened as the plug-in's LV2 UI (an X11 UI embedded by the host) and as its
+# VST3 editor, with the same pattern: the same pixels in the compact window.
+# The large window is reached by clicking the size button through the X
+# server, and the pointer then rests on it: its hover highlight is caught at
+# whatever point of its fade the picture is taken, so a few pixels may differ.
+
+h.use_private_display()
+for size in ("compact", "large"):
+    pictures = {}
+    for format_name, bundle in FORMATS.items():
+        picture = h.path(f"editor-{size}.{format_name}.png")
+        h.run("snapshot", bundle, picture, "--size", size, "--state", known)
+        pictures[format_name] = read_png(picture)
+    (vst3_width, vst3_height, vst3_rows), (lv2_width, lv2_height, lv2_rows) = pictures["VST3"], pictures["LV2"]
+    h.check((lv2_width, lv2_height) == (vst3_width, vst3_height),
+            f"the {size} editor has the same size through LV2 as through VST3: "
+            f"{lv2_width}x{lv2_height}, {vst3_width}x{vst3_height}")
+    differing = sum(1 for a, b in zip(vst3_rows, lv2_rows) for x, y in zip(a, b) if x != y)
+    allowed = 0 if size == "compact" else vst3_width * vst3_height // 100
+    h.check(differing <= allowed, f"the {size} editor looks the same through LV2 as through VST3: "
+                                  f"{differing} pixels differ (at most {allowed})")
 
 # --- Another copy where LV2 hosts look ------------------------------------------------
 #
