@@ -67,6 +67,22 @@ void VelmarinoAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
     renderBlock (buffer, midiMessages);
 }
 
+// The framework's LV2 client bypasses the plug-in (the host's "enabled" port)
+// without calling processBlock. As LV2 the transport is still followed
+// through those blocks: the host reports it only when it changes, and the
+// pattern would lag behind it once the plug-in plays again.
+void VelmarinoAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)
+{
+    if (wrapperType == wrapperType_LV2)
+    {
+        auto* hostPlayHead = getPlayHead();
+        lv2Transport.follow (hostPlayHead != nullptr ? hostPlayHead->getPosition() : juce::Optional<juce::AudioPlayHead::PositionInfo>(),
+                             buffer.getNumSamples(), getSampleRate());
+    }
+
+    juce::AudioProcessor::processBlockBypassed (buffer, midiMessages);
+}
+
 void VelmarinoAudioProcessor::renderBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) noexcept
 {
     juce::ScopedNoDenormals noDenormals;

@@ -2,6 +2,7 @@
 // only with transport changes and are carried on block by block in between.
 
 #include "processor/LV2Transport.h"
+#include "processor/PluginProcessor.h"
 
 #include <gtest/gtest.h>
 
@@ -104,5 +105,55 @@ TEST (LV2Transport, ResetForgetsTheTransport)
     transport.follow (position (true, 120.0, 1.0, 24000), 512, sampleRate);
     transport.reset();
     EXPECT_FALSE (transport.follow ({}, 512, sampleRate).hasValue());
+}
+} // namespace
+
+namespace
+{
+// An LV2 host: it reports the transport once, when it starts, and nothing in
+// the blocks after.
+class ReportingOnce final : public juce::AudioPlayHead
+{
+public:
+    explicit ReportingOnce (PositionInfo startIn) : start (startIn) {}
+
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        if (reported)
+            return {};
+        reported = true;
+        return start;
+    }
+
+private:
+    PositionInfo start;
+    mutable bool reported = false;
+};
+
+// The processor as the framework's LV2 client makes it: the transport goes on
+// through the blocks the host bypasses (processBlockBypassed) as through the
+// ones it plays, so the pattern is where the host is when it plays again.
+TEST (LV2Transport, TheProcessorFollowsTheTransportThroughBypassedBlocks)
+{
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_LV2);
+    VelmarinoAudioProcessor processor;
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+    ASSERT_EQ (processor.wrapperType, juce::AudioProcessor::wrapperType_LV2);
+
+    ReportingOnce host (position (true, 120.0, 1.0, 24000));
+    processor.setPlayHead (&host);
+    processor.setRateAndBufferSizeDetails (sampleRate, 512);
+    processor.prepareToPlay (sampleRate, 512);
+
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    processor.processBlock (buffer, midi);
+    processor.processBlockBypassed (buffer, midi);
+    processor.processBlockBypassed (buffer, midi);
+    processor.processBlock (buffer, midi);
+
+    // Three blocks of 512 samples after beat 1, four steps a beat.
+    EXPECT_NEAR (processor.currentStepPosition.load(), (1.0 + 3.0 * 512.0 / 24000.0) * 4.0, 1.0e-9);
+    processor.setPlayHead (nullptr);
 }
 } // namespace
