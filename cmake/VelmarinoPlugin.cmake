@@ -1,5 +1,5 @@
 # The plug-in: its shared code (a static library that the tests, benchmarks and
-# fuzzers link too) and the VST3 wrapper around it.
+# fuzzers link too) and the VST3 and (on Linux) LV2 wrappers around it.
 
 # The bundle's moduleinfo.json is written by a helper program that the build
 # runs; a cross build cannot run it. (JUCE 7.0.5 predates the option.)
@@ -8,13 +8,27 @@ if(CMAKE_CROSSCOMPILING)
     list(APPEND velmarino_platform_plugin_options VST3_AUTO_MANIFEST FALSE)
 endif()
 
+# LV2 for Linux hosts that load no VST3 and for those that treat LV2 as their
+# own. Its turtle files are written by a helper program that the build runs,
+# so a cross build keeps VST3 alone.
+set(velmarino_formats VST3)
+if(CMAKE_SYSTEM_NAME STREQUAL "Linux" AND NOT CMAKE_CROSSCOMPILING)
+    list(APPEND velmarino_formats LV2)
+endif()
+
+# The LV2 URI is the plug-in's identity in hosts' projects: it never changes.
+# (JUCE 7.0.5 warns about any URI that does not start with http; a URN is a
+# valid URI and JUCE 8 accepts it.)
+set(velmarino_lv2_uri "urn:quenbar:velmarino")
+
 juce_add_plugin(Velmarino
     PRODUCT_NAME "Velmarino"
     COMPANY_NAME "Quenbar"
     VERSION "1.0.0"
     PLUGIN_MANUFACTURER_CODE VLMR
     PLUGIN_CODE VLMR
-    FORMATS VST3
+    FORMATS ${velmarino_formats}
+    LV2URI "${velmarino_lv2_uri}"
     IS_SYNTH TRUE
     NEEDS_MIDI_INPUT TRUE
     NEEDS_MIDI_OUTPUT FALSE
@@ -23,6 +37,15 @@ juce_add_plugin(Velmarino
     VST3_CATEGORIES Instrument Synth
     COPY_PLUGIN_AFTER_BUILD FALSE
     ${velmarino_platform_plugin_options})
+
+# The framework's helper writes the LV2 bundle's Turtle files after the link;
+# what the LV2 schemas reject in them is amended right after it.
+if(TARGET Velmarino_LV2)
+    add_custom_command(TARGET Velmarino_LV2 POST_BUILD
+        COMMAND ${CMAKE_COMMAND} -DBUNDLE=$<TARGET_FILE_DIR:Velmarino_LV2>
+                -P "${CMAKE_CURRENT_LIST_DIR}/AmendLv2Turtle.cmake"
+        VERBATIM)
+endif()
 
 # Hosts see version 1.0.0 in the VST3 class information, while the library's
 # Windows version resource carries the product version (1.2.0). The framework
@@ -45,8 +68,12 @@ juce_add_binary_data(VelmarinoResources
     NAMESPACE VelmarinoResources
     SOURCES ${velmarino_resources})
 
+# Debian's JUCE 7.0.5 defines the LV2 URI as the plug-in's name, a relative
+# URI, before the framework's generated JuceLV2Defines.h can define it, unless
+# the compiler already has it; so it is given here, for every version.
 target_compile_definitions(Velmarino
     PUBLIC
+        JucePlugin_LV2URI="${velmarino_lv2_uri}"
         JUCE_WEB_BROWSER=0
         JUCE_USE_CURL=0
         JUCE_VST3_CAN_REPLACE_VST2=0

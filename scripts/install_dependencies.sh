@@ -13,6 +13,7 @@ packages=(
     libxcursor-dev libxext-dev libxinerama-dev libxrandr-dev libxrender-dev libxtst-dev
     libgtest-dev libbenchmark-dev
     xvfb xauth python3 python3-mido python3-xlib
+    sordi lv2-dev lilv-utils jalv jackd2 libjack-jackd2-dev
     clang-22 libclang-rt-22-dev llvm-22
 )
 if [ "${1:-}" = "windows" ]; then

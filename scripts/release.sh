@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds every artefact of a release into dist/ (emptied first) and lists it:
-#   velmarino_<version>_amd64.deb                  Linux package (/usr/lib/vst3)
-#   Velmarino-<version>-linux-x86_64-vst3.tar.gz   Linux bundle for ~/.vst3
+#   velmarino_<version>_amd64.deb                  Linux package (/usr/lib/vst3, /usr/lib/lv2)
+#   Velmarino-<version>-linux-x86_64-vst3.tar.gz   Linux bundles for ~/.vst3 and ~/.lv2
 #   Velmarino-<version>-win64-setup.exe            Windows installer
 #   Velmarino-<version>-win64-vst3.zip             Windows bundle
 #   SHA256SUMS                                     their checksums (sha256sum -c SHA256SUMS)

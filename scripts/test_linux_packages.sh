@@ -3,11 +3,12 @@
 # a user meets them:
 #   - lintian finds no error in the .deb (its warnings are printed);
 #   - dpkg -i installs it; the project's host loads the plug-in from
-#     /usr/lib/vst3 (info, a rendered loop that sounds, a saved state restored
-#     and saved again unchanged); the documents are in /usr/share/doc/velmarino;
+#     /usr/lib/vst3 and from /usr/lib/lv2 (info, a rendered loop that sounds, a
+#     saved state restored and saved again unchanged); lilv's lv2info finds the
+#     LV2 plug-in where LV2 hosts look; the documents are in /usr/share/doc/velmarino;
 #   - dpkg -r leaves no file of it behind;
-#   - the tarball unpacks into one folder holding the bundle, the licence, the
-#     third-party notice and the guide, and the host loads that bundle.
+#   - the tarball unpacks into one folder holding both bundles, the licence,
+#     the third-party notice and the guide, and the host loads both bundles.
 # The package is removed again whatever happens. Runs as root (installs a package).
 #   test_linux_packages.sh [BUILD_DIR]   the host comes from BUILD_DIR (default build/)
 set -euo pipefail
@@ -18,6 +19,8 @@ version=$(scripts/version.sh)
 deb="dist/velmarino_${version}_amd64.deb"
 tarball="dist/Velmarino-$version-linux-x86_64-vst3.tar.gz"
 system_bundle=/usr/lib/vst3/Velmarino.vst3
+system_lv2_bundle=/usr/lib/lv2/Velmarino.lv2
+lv2_uri=urn:quenbar:velmarino
 doc=/usr/share/doc/velmarino
 
 [ "$(id -u)" -eq 0 ] || { echo "test_linux_packages: run as root (it installs the package)" >&2; exit 1; }
@@ -83,7 +86,8 @@ missing=$(for package in $dependencies; do
 if [ -n "$missing" ]; then
     DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $missing >/dev/null
 fi
-check "[ ! -e '$system_bundle' ]" "no bundle in /usr/lib/vst3 before the install"
+check "[ ! -e '$system_bundle' ] && [ ! -e '$system_lv2_bundle' ]" "no bundle in /usr/lib/vst3 or /usr/lib/lv2 before the install"
+check "! lv2info '$lv2_uri' >/dev/null 2>&1" "lv2info finds no $lv2_uri before the install"
 # Every path the package holds, and those of them that exist already (shared
 # folders such as /usr/lib): after the removal only these may remain.
 dpkg-deb -c "$deb" | awk '{ print $6 }' | sed 's|^\./|/|; s|/$||' | grep -v '^$' > "$work/paths.txt"
@@ -92,6 +96,13 @@ installed_by_test=true
 dpkg -i "$deb" >/dev/null
 check "[ \"\$(package_state)\" = installed ]" "dpkg installs the package"
 check "[ -f '$system_bundle/Contents/x86_64-linux/Velmarino.so' ]" "the bundle is in /usr/lib/vst3"
+check "[ -f '$system_lv2_bundle/manifest.ttl' ] && [ -f '$system_lv2_bundle/dsp.ttl' ]" "the LV2 bundle is in /usr/lib/lv2"
+check "python3 scripts/validate_lv2_bundle.py '$system_lv2_bundle' > '$work/lv2-data.txt'" \
+      "the installed LV2 bundle's data validates (scripts/validate_lv2_bundle.py)"
+# lv2info reads the folders every LV2 host reads (no LV2_PATH of the test's own).
+env -u LV2_PATH lv2info "$lv2_uri" > "$work/lv2info.txt" 2>&1 || true
+check "grep -q 'Class: *Instrument' '$work/lv2info.txt' && grep -q 'Bundle: *file://$system_lv2_bundle/' '$work/lv2info.txt'" \
+      "lv2info finds the installed $lv2_uri, an instrument, in $system_lv2_bundle"
 for document in copyright changelog.gz user-guide.html; do
     check "[ -s '$doc/$document' ]" "$doc/$document is installed"
 done
@@ -99,15 +110,17 @@ check "gzip -dc '$doc/changelog.gz' | grep -q '^velmarino ($version)'" "the chan
 for picture in $(grep -o 'src="images/[^"]*"' "$doc/user-guide.html" | sed 's/src="//; s/"$//'); do
     check "[ -s '$doc/$picture' ]" "the guide's picture $picture is installed"
 done
-check_host_loads "$system_bundle" "installed package"
+check_host_loads "$system_bundle" "installed package, VST3"
+check_host_loads "$system_lv2_bundle" "installed package, LV2"
 
 # Every library the plug-in links against or opens by name at run time comes
 # from a package that the .deb depends on.
-library="$system_bundle/Contents/x86_64-linux/Velmarino.so"
 depends=" $(echo "$dependencies" | tr '\n' ' ') "
-for soname in $( { objdump -p "$library" | awk '$1 == "NEEDED" { print $2 }'; strings "$library" | grep -E '^lib[A-Za-z0-9_+-]+\.so\.[0-9]+$'; } | sort -u); do
-    owner=$(dpkg -S "*/$soname" 2>/dev/null | grep -E ': /(usr/)?lib(64|/x86_64-linux-gnu)/' | head -1 | cut -d: -f1)
-    check "[ -n '$owner' ] && [[ '$depends' == *' $owner '* ]]" "$soname comes from a dependency (${owner:-no package})"
+for library in "$system_bundle/Contents/x86_64-linux/Velmarino.so" "$system_lv2_bundle"/*.so; do
+    for soname in $( { objdump -p "$library" | awk '$1 == "NEEDED" { print $2 }'; strings "$library" | grep -E '^lib[A-Za-z0-9_+-]+\.so\.[0-9]+$'; } | sort -u); do
+        owner=$(dpkg -S "*/$soname" 2>/dev/null | grep -E ': /(usr/)?lib(64|/x86_64-linux-gnu)/' | head -1 | cut -d: -f1)
+        check "[ -n '$owner' ] && [[ '$depends' == *' $owner '* ]]" "$(basename "$library"): $soname comes from a dependency (${owner:-no package})"
+    done
 done
 
 echo "== dpkg -r"
@@ -117,21 +130,28 @@ left=$(while read -r path; do
            if [ -e "$path" ] && ! grep -qxF "$path" "$work/before.txt"; then echo "$path"; fi
        done < "$work/paths.txt")
 check "[ -z '$left' ]" "no file or folder of the package is left${left:+ (left: $left)}"
-check "[ ! -e '$system_bundle' ] && [ ! -e '$doc' ]" "the bundle and the documents are gone"
+check "[ ! -e '$system_bundle' ] && [ ! -e '$system_lv2_bundle' ] && [ ! -e '$doc' ]" "the bundles and the documents are gone"
+check "! env -u LV2_PATH lv2info '$lv2_uri' >/dev/null 2>&1" "lv2info finds no $lv2_uri after the removal"
 
 #------------------------------------------------------------------------------
 echo "== tarball $tarball"
 name="Velmarino-$version-linux-x86_64-vst3"
-mkdir -p "$work/home/.vst3"
+mkdir -p "$work/home/.vst3" "$work/home/.lv2"
 tar -C "$work" -xzf "$tarball"
 check "[ \"\$(tar -tzf '$tarball' | cut -d/ -f1 | sort -u)\" = '$name' ]" "the tarball holds one folder, $name"
-for file in LICENSE THIRD_PARTY_NOTICES.md user-guide.html INSTALL.txt Velmarino.vst3/Contents/x86_64-linux/Velmarino.so; do
+for file in LICENSE THIRD_PARTY_NOTICES.md user-guide.html INSTALL.txt Velmarino.vst3/Contents/x86_64-linux/Velmarino.so \
+            Velmarino.lv2/manifest.ttl Velmarino.lv2/dsp.ttl Velmarino.lv2/ui.ttl; do
     check "[ -s '$work/$name/$file' ]" "the tarball has $file"
 done
 check "[ -z \"\$(find '$work/$name/Velmarino.vst3' -type f ! -path '*/Contents/*')\" ]" \
       "nothing but the plug-in inside the bundle folder"
+check "[ -n \"\$(find '$work/$name/Velmarino.lv2' -maxdepth 1 -name '*.so')\" ]" "the tarball's LV2 bundle has its library"
+check "grep -q '~/.lv2' '$work/$name/INSTALL.txt' && grep -q '~/.vst3' '$work/$name/INSTALL.txt'" \
+      "INSTALL.txt names both folders"
 cp -R "$work/$name/Velmarino.vst3" "$work/home/.vst3/"
+cp -R "$work/$name/Velmarino.lv2" "$work/home/.lv2/"
 check_host_loads "$work/home/.vst3/Velmarino.vst3" "unpacked into ~/.vst3"
+check_host_loads "$work/home/.lv2/Velmarino.lv2" "unpacked into ~/.lv2"
 
 echo "packages: $passes passed, $failures failed"
 [ "$failures" -eq 0 ]

@@ -1,13 +1,17 @@
 #!/usr/bin/env bash
 # Runs both VST3 validators on built Linux bundles: Tracktion's pluginval at
 # strictness 10 (with Steinberg's validator as one of its tests) and
-# Steinberg's vst3-validator in extensive mode. Any failure fails the run.
+# Steinberg's vst3-validator in extensive mode; and checks the LV2 bundle:
+# sord_validate against the LV2 schemas, its URI, data and ports as lilv's
+# lv2ls and lv2info show them (scripts/validate_lv2_bundle.py). Any failure
+# fails the run.
 #   scripts/validate_plugins.sh [BUILD_DIR...]   (default: build)
 #   VELMARINO_VALIDATORS  folder of the two validators (default ../shared/tools)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-# xvfb-run and the libraries the validators load come with the build's packages.
+# xvfb-run, the libraries the validators load and the LV2 tools come with the
+# build's packages.
 scripts/install_dependencies.sh
 
 tools=$(cd "${VELMARINO_VALIDATORS:-../shared/tools}" && pwd)
@@ -38,6 +42,16 @@ for build_dir in "$@"; do
     else
         echo "FAILED (log: $log_dir/vst3-validator.log)" >&2
         tail -40 "$log_dir/vst3-validator.log" >&2
+        status=1
+    fi
+
+    lv2_bundle="$build_dir/Velmarino_artefacts/Release/LV2/Velmarino.lv2"
+    echo "== LV2 data: $lv2_bundle"
+    if [ -d "$lv2_bundle" ] && python3 scripts/validate_lv2_bundle.py "$lv2_bundle" > "$log_dir/lv2.log" 2>&1; then
+        echo "passed"
+    else
+        echo "FAILED (log: $log_dir/lv2.log)" >&2
+        cat "$log_dir/lv2.log" >&2 2>/dev/null || echo "validate_plugins: no LV2 bundle at $lv2_bundle" >&2
         status=1
     fi
 done

@@ -57,6 +57,7 @@ void addNoteOff (juce::MidiBuffer& midiMessages, int note, int offset) noexcept
 void VelmarinoAudioProcessor::prepareToPlay (double sampleRate, int)
 {
     synth.setCurrentPlaybackSampleRate (sampleRate);
+    lv2Transport.reset();
 }
 
 void VelmarinoAudioProcessor::releaseResources() {}
@@ -64,6 +65,22 @@ void VelmarinoAudioProcessor::releaseResources() {}
 void VelmarinoAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)
 {
     renderBlock (buffer, midiMessages);
+}
+
+// The framework's LV2 client bypasses the plug-in (the host's "enabled" port)
+// without calling processBlock. As LV2 the transport is still followed
+// through those blocks: the host reports it only when it changes, and the
+// pattern would lag behind it once the plug-in plays again.
+void VelmarinoAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)
+{
+    if (wrapperType == wrapperType_LV2)
+    {
+        auto* hostPlayHead = getPlayHead();
+        lv2Transport.follow (hostPlayHead != nullptr ? hostPlayHead->getPosition() : juce::Optional<juce::AudioPlayHead::PositionInfo>(),
+                             buffer.getNumSamples(), getSampleRate());
+    }
+
+    juce::AudioProcessor::processBlockBypassed (buffer, midiMessages);
 }
 
 void VelmarinoAudioProcessor::renderBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) noexcept
@@ -83,6 +100,9 @@ void VelmarinoAudioProcessor::renderBlock (juce::AudioBuffer<float>& buffer, juc
         lastPosition = hostPlayHead->getPosition();
     else
         lastPosition = {};
+
+    if (wrapperType == wrapperType_LV2)
+        lastPosition = lv2Transport.follow (lastPosition, numSamples, getSampleRate());
 
     const auto patternLength = pattern != nullptr ? pattern->totalSteps * 0.25 : 0.0;
     const auto ppq = lastPosition.hasValue() ? usablePpq (*lastPosition) : juce::Optional<double>();

@@ -10,10 +10,17 @@ namespace
 constexpr int numVoices = 4;
 } // namespace
 
+// The disabled mono input is never read. The framework's LV2 client turns
+// every bus into ports and copies from an optional input port without
+// checking that the host connected it, so as LV2 the plug-in has no input.
 VelmarinoAudioProcessor::VelmarinoAudioProcessor()
-    : juce::AudioProcessor (BusesProperties()
-                                .withInput ("Input", juce::AudioChannelSet::mono(), false)
-                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
+    : juce::AudioProcessor ([]
+      {
+          BusesProperties buses;
+          if (juce::PluginHostType::getPluginLoadedAs() != wrapperType_LV2)
+              buses = buses.withInput ("Input", juce::AudioChannelSet::mono(), false);
+          return buses.withOutput ("Output", juce::AudioChannelSet::stereo(), true);
+      }())
 {
     for (int i = 0; i < numVoices; ++i)
         synth.addVoice (new SineWaveVoice());

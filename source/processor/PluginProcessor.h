@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ActiveNoteTable.h"
+#include "LV2Transport.h"
 #include "Note.h"
 #include "PatternHandOver.h"
 #include "RealtimeSynthesiser.h"
@@ -38,6 +39,8 @@ public:
     void releaseResources() override;
     void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
     using juce::AudioProcessor::processBlock;
+    void processBlockBypassed (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    using juce::AudioProcessor::processBlockBypassed;
     double getTailLengthSeconds() const override;
     bool acceptsMidi() const override;
     bool producesMidi() const override;
@@ -58,6 +61,7 @@ public:
     RealtimeSynthesiser synth;
     std::vector<Note> notes;
     juce::Optional<juce::AudioPlayHead::PositionInfo> lastPosition;   // audio thread
+    LV2Transport lv2Transport;                                          // audio thread, as LV2 only
     std::atomic<double> currentStepPosition { 0.0 };                   // written by the audio thread
     ActiveNoteTable activeNotes;                                        // audio thread
     bool wasPlaying = false;                                            // audio thread

@@ -1,6 +1,7 @@
-"""The plug-in's state through the VST3 component state: saved from one
-instance and restored into a fresh one, it comes back byte for byte; a
-damaged state changes nothing and crashes nothing."""
+"""The plug-in's state through the VST3 component state (or, given an LV2
+bundle, the LV2 state): saved from one instance and restored into a fresh
+one, it comes back byte for byte; a damaged state changes nothing and
+crashes nothing."""
 
 import base64
 import random
@@ -159,6 +160,11 @@ def run_promptly(*args):
         return None, "", f"still running after {PROMPT_SECONDS} s"
 
 
+# One channel keeps these renders short; an LV2 plug-in's ports are fixed, so
+# through LV2 it renders its two.
+RENDER_CHANNELS = "2" if h.BUNDLE.rstrip("/").endswith(".lv2") else "1"
+
+
 def check_restore(index, label, data, check_document=fresh_state_problems):
     """Restores `data` through the host, then renders with it. check_document
     lists what is wrong with the saved state afterwards; by default anything
@@ -176,8 +182,8 @@ def check_restore(index, label, data, check_document=fresh_state_problems):
     # Playing after such a load: no crash, and for a refused state the fresh
     # (audible) pattern plays rather than the damaged state's silent one.
     wav = name + ".wav"
-    code, _, stderr = run_promptly("render", h.BUNDLE, wav, "--state", name, "--sample-rate", "16000", "--channels", "1",
-                                   "--beats", "8")
+    code, _, stderr = run_promptly("render", h.BUNDLE, wav, "--state", name, "--sample-rate", "16000",
+                                   "--channels", RENDER_CHANNELS, "--beats", "8")
     if h.check(code == 0, f"{label}: render with it succeeds: exit {code}, {stderr.strip()}"):
         rate, channels = wavfile.read_wav(wav)
         h.check(rate == 16000 and len(channels[0]) == 4 * rate, f"{label}: render length {len(channels[0])} samples")

@@ -20,8 +20,9 @@ struct HostError : std::runtime_error
 // Resolves a path given on the command line against the working directory.
 juce::File fileFromArgument (const juce::String& path);
 
-// The plug-in as found in one bundle: the description JUCE's VST3 scan gives,
-// and fresh instances made from it.
+// The plug-in as found in one bundle, through the framework's hosting of the
+// bundle's format (chosen by its extension: .vst3 or .lv2): the description
+// the format's scan gives, and fresh instances made from it.
 class LoadedPlugin
 {
 public:
@@ -33,16 +34,19 @@ public:
     std::unique_ptr<juce::AudioPluginInstance> createInstance (double sampleRate, int blockSize);
 
 private:
-    juce::VST3PluginFormat format;
+    std::unique_ptr<juce::AudioPluginFormat> format;
     juce::PluginDescription description;
 };
 
-// The instance's VST3 component state: the bytes the plug-in writes through
-// IComponent::getState, which is what a VST3 host stores in its project.
+// The plug-in's own state bytes, as a host stores them in its project: in
+// VST3 what the plug-in writes through IComponent::getState, in LV2 the value
+// the plug-in stores through the state interface (the framework's LV2 client
+// keeps the same bytes there, base64-encoded).
 juce::MemoryBlock getComponentState (juce::AudioPluginInstance& instance);
 
-// Hands bytes to the instance through IComponent::setState (and to its edit
-// controller through setComponentState, as a host does on project load).
+// Hands bytes to the instance as a host does on project load: in VST3 through
+// IComponent::setState (and the edit controller's setComponentState), in LV2
+// through the state interface's restore.
 void setComponentState (juce::AudioPluginInstance& instance, const juce::MemoryBlock& state);
 
 // Reads a whole file, with a clear error when it cannot be read.

@@ -1,5 +1,5 @@
-// VelmarinoHost: a headless VST3 host for the plug-in's end-to-end tests and
-// the demo render. Every failure is one line on stderr and a non-zero exit.
+// VelmarinoHost: a headless VST3 (and LV2) host for the plug-in's end-to-end
+// tests and the demo render. Every failure is one line on stderr and a non-zero exit.
 
 #include "HostCommon.h"
 #include "Render.h"
@@ -18,7 +18,7 @@ constexpr int exitUsage = 2;
 
 juce::String usage()
 {
-    return "usage: VelmarinoHost COMMAND ...\n"
+    return "usage: VelmarinoHost COMMAND ...   (PLUGIN: a .vst3 bundle, or a .lv2 bundle on Linux)\n"
            "  info PLUGIN.vst3\n"
            + host::renderUsage()
            + "  state PLUGIN.vst3 save OUT.bin\n"

@@ -1,9 +1,15 @@
-# Programs that load the built plug-in through the framework's VST3 hosting,
-# as a DAW does: the headless host (tools/) and the instance-scale benchmark
-# (benchmarks/). They carry their own copy of the framework, never the
-# plug-in's shared code, and share one set of framework options, so that the
-# framework compiles the same for both (and ccache serves the second).
-function(velmarino_add_vst3_host_program target)
+# Programs that load the built plug-in through the framework's plug-in
+# hosting, as a DAW does: the headless host (tools/) and the instance-scale
+# benchmark (benchmarks/). They carry their own copy of the framework, never
+# the plug-in's shared code, and share one set of framework options, so that
+# the framework compiles the same for both (and ccache serves the second).
+# VST3 everywhere; LV2 too where the plug-in is built as LV2 (Linux).
+function(velmarino_add_host_program target)
+    set(host_lv2 0)
+    if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+        set(host_lv2 1)
+    endif()
+
     juce_add_console_app(${target}
         PRODUCT_NAME "${target}"
         COMPANY_NAME "Quenbar"
@@ -14,7 +20,7 @@ function(velmarino_add_vst3_host_program target)
             JUCE_PLUGINHOST_VST3=1
             JUCE_PLUGINHOST_VST=0
             JUCE_PLUGINHOST_LADSPA=0
-            JUCE_PLUGINHOST_LV2=0
+            JUCE_PLUGINHOST_LV2=${host_lv2}
             JUCE_WEB_BROWSER=0
             JUCE_USE_CURL=0
             JUCE_USE_FLAC=0
