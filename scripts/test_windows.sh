@@ -49,22 +49,43 @@ WINEPREFIX=$VELMARINO_WINEPREFIX wineserver -p
 scripts/wine_run.sh cmd /c exit >/dev/null 2>&1 || true
 
 # On a loaded machine wine now and then kills (SIGKILL) a test program while it
-# exits, after it has passed. Tests that failed only that way run once more;
-# any other failure stands.
+# exits, after it has passed, or leaves its process standing after its last
+# line until CTest's timeout ends it. Tests that failed only that way (a kill,
+# or a timeout after the program printed that it passed) run once more; any
+# other failure stands.
+passed_before_timeout()
+{
+    # $1: the run's log, $2: the test's name
+    awk -v name="$2" '
+        $0 ~ /Test +#[0-9]+: / && index($0, " " name " ") && index($0, "***Timeout") { inside = 1; next }
+        inside && ($0 ~ /Test +#[0-9]+: / || $0 ~ /^ *Start +[0-9]+: /) { inside = 0 }
+        inside && index($0, "[  PASSED  ]") { found = 1 }
+        END { exit found ? 0 : 1 }' "$1"
+}
+
 run_tests()
 {
-    local log failed
+    local log failed line name
     log=$(mktemp)
     if ctest --test-dir "$build_dir" --output-on-failure -j2 2>&1 | tee "$log"; [ "${PIPESTATUS[0]}" -eq 0 ]; then
         rm -f "$log"
         return 0
     fi
     failed=$(sed -n '/^The following tests FAILED:/,$p' "$log" | grep -E '^\s+[0-9]+ - ' || true)
-    rm -f "$log"
-    if [ -z "$failed" ] || echo "$failed" | grep -qv '(Subprocess killed)$'; then
+    if [ -z "$failed" ]; then
+        rm -f "$log"
         return 1
     fi
-    echo "test_windows: wine killed these test programs as they ran; running them once more:"
+    while IFS= read -r line; do
+        name=$(echo "$line" | sed -E 's/^\s+[0-9]+ - (.*) \([^)]*\)$/\1/')
+        case "$line" in
+            *"(Subprocess killed)") ;;
+            *"(Timeout)") passed_before_timeout "$log" "$name" || { rm -f "$log"; return 1; } ;;
+            *) rm -f "$log"; return 1 ;;
+        esac
+    done <<< "$failed"
+    rm -f "$log"
+    echo "test_windows: wine killed these test programs, or left them standing, after they passed; running them once more:"
     echo "$failed"
     ctest --test-dir "$build_dir" --output-on-failure --rerun-failed
 }
