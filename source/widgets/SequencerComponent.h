@@ -178,6 +178,8 @@ private:
 
     void announce (const juce::String& text);
     void moveCursorTo (int step, int pitch);
+    // The cursor's cell in the grid's coordinates (whole pixels round it).
+    juce::Rectangle<int> getCursorCell() const;
     void scrollCursorIntoView();
     void drawKeyboardCursor (juce::Graphics& g);
     bool editNoteAtCursor (const juce::KeyPress& key);

@@ -112,6 +112,14 @@ void SequencerComponent::moveCursorTo (int step, int pitch)
     repaint();
 }
 
+juce::Rectangle<int> SequencerComponent::getCursorCell() const
+{
+    return juce::Rectangle<float> ((float) keyboardWidth + (float) cursorStep * getStepWidth(),
+                                   (float) (topPitch - cursorPitch) * getRowHeight(),
+                                   getStepWidth(), getRowHeight())
+        .getSmallestIntegerContainer();
+}
+
 void SequencerComponent::scrollCursorIntoView()
 {
     auto* viewport = findParentComponentOfClass<juce::Viewport>();
@@ -119,10 +127,7 @@ void SequencerComponent::scrollCursorIntoView()
     if (viewport == nullptr)
         return;
 
-    const auto cell = juce::Rectangle<float> ((float) keyboardWidth + (float) cursorStep * getStepWidth(),
-                                              (float) (topPitch - cursorPitch) * getRowHeight(),
-                                              getStepWidth(), getRowHeight())
-                          .getSmallestIntegerContainer();
+    const auto cell = getCursorCell();
     const auto view = viewport->getViewArea();
     auto x = view.getX(), y = view.getY();
 

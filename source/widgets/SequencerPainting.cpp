@@ -483,11 +483,8 @@ void SequencerComponent::drawKeyboardCursor (juce::Graphics& g)
     if (! showsKeyboardCursor || ! hasKeyboardFocus (false))
         return;
 
-    const auto cell = juce::Rectangle<float> ((float) keyboardWidth + (float) cursorStep * getStepWidth(),
-                                              (float) (topPitch - cursorPitch) * getRowHeight(),
-                                              getStepWidth(), getRowHeight());
     g.setColour (colours::keyboardCursor);
-    g.drawRect (cell.getSmallestIntegerContainer(), 2);
+    g.drawRect (getCursorCell(), 2);
 }
 
 void SequencerComponent::drawDropFeedback (juce::Graphics& g)
