@@ -27,6 +27,12 @@ int itemIdFor (int setting, int lastValid)
     return (setting >= 1 && setting <= lastValid) ? setting + 1 : 1;
 }
 
+// What a screen reader calls slot 0..7 (the buttons show "1".."8").
+juce::String presetSlotName (int slot)
+{
+    return "Preset slot " + juce::String (slot + 1);
+}
+
 int keyItemIdFor (int rootNote)
 {
     return ((rootNote % 12) + 12) % 12 + 1;
@@ -370,14 +376,14 @@ void VelmarinoAudioProcessorEditor::refreshSlotButtons()
         const auto filled = audioProcessor.presetHasData ((int) i);
         slotButtons[i].setColour (juce::TextButton::buttonColourId, filled ? white : transparent);
         slotButtons[i].setColour (juce::TextButton::textColourOffId, filled ? black : white);
-        slotButtons[i].setTitle ("Preset slot " + juce::String ((int) i + 1) + (filled ? ", stored" : ", empty"));
+        slotButtons[i].setTitle (presetSlotName ((int) i) + (filled ? ", stored" : ", empty"));
         slotButtons[i].repaint();
     }
 }
 
 void VelmarinoAudioProcessorEditor::slotButtonClicked (int slot)
 {
-    const auto slotName = "Preset slot " + juce::String (slot + 1);
+    const auto slotName = presetSlotName (slot);
 
     if (keepArmed)
     {
