@@ -1,5 +1,5 @@
 # The plug-in: its shared code (a static library that the tests, benchmarks and
-# fuzzers link too) and the VST3 and (on Linux) LV2 wrappers around it.
+# fuzzers link too) and the VST3, CLAP and (on Linux) LV2 wrappers around it.
 
 # The bundle's moduleinfo.json is written by a helper program that the build
 # runs; a cross build cannot run it. (JUCE 7.0.5 predates the option.)
@@ -93,6 +93,10 @@ target_link_libraries(Velmarino
 # own sources are left alone.
 set(velmarino_warning_flags -Wall -Wextra -Wshadow -Wnon-virtual-dtor -Wconversion -Wno-sign-conversion)
 set_source_files_properties(${velmarino_sources} PROPERTIES COMPILE_OPTIONS "${velmarino_warning_flags}")
+
+# The CLAP wraps the same shared code (cmake/VelmarinoClap.cmake).
+include("${CMAKE_CURRENT_LIST_DIR}/VelmarinoClap.cmake")
+velmarino_add_clap_plugin(Velmarino)
 
 # Other targets (tests, benchmarks, fuzzers) link the shared code and see the
 # same framework headers and definitions, without compiling the framework again.

@@ -5,19 +5,36 @@
 #include "editor/PluginEditor.h"
 #include "operations/SeededOperations.h"
 
+#if HAS_CLAP_JUCE_EXTENSIONS
+ #include <clap-juce-extensions/clap-juce-extensions.h>
+#endif
+
 namespace
 {
 constexpr int numVoices = 4;
+
+// The CLAP bridge makes its processor as an unknown wrapper type; it says so
+// only while the processor is being constructed.
+bool isBeingBuiltForClap()
+{
+   #if HAS_CLAP_JUCE_EXTENSIONS
+    return clap_juce_extensions::clap_properties::building_clap;
+   #else
+    return false;
+   #endif
+}
 } // namespace
 
 // The disabled mono input is never read. The framework's LV2 client turns
 // every bus into ports and copies from an optional input port without
-// checking that the host connected it, so as LV2 the plug-in has no input.
+// checking that the host connected it, and the CLAP bridge enables every bus
+// and offers it as an audio port, so as LV2 and as CLAP the plug-in has no
+// input.
 VelmarinoAudioProcessor::VelmarinoAudioProcessor()
     : juce::AudioProcessor ([]
       {
           BusesProperties buses;
-          if (juce::PluginHostType::getPluginLoadedAs() != wrapperType_LV2)
+          if (juce::PluginHostType::getPluginLoadedAs() != wrapperType_LV2 && ! isBeingBuiltForClap())
               buses = buses.withInput ("Input", juce::AudioChannelSet::mono(), false);
           return buses.withOutput ("Output", juce::AudioChannelSet::stereo(), true);
       }())
