@@ -1,5 +1,9 @@
 #include "HostCommon.h"
 
+#if VELMARINO_HOST_CLAP
+ #include "ClapPluginFormat.h"
+#endif
+
 #include <cmath>
 #include <filesystem>
 
@@ -20,6 +24,11 @@ namespace
 bool isLv2 (const juce::PluginDescription& description)
 {
     return description.pluginFormatName == "LV2";
+}
+
+bool isClap (const juce::PluginDescription& description)
+{
+    return description.pluginFormatName == "CLAP";
 }
 
 #if JUCE_PLUGINHOST_LV2
@@ -86,6 +95,18 @@ LoadedPlugin::LoadedPlugin (const juce::String& bundlePath)
         format = std::move (lv2);
        #else
         fail ("this host is built without LV2 hosting: " + bundlePath);
+       #endif
+    }
+    else if (bundle.hasFileExtension ("clap"))
+    {
+       #if VELMARINO_HOST_CLAP
+        if (! bundle.existsAsFile())
+            fail ("not a CLAP plug-in file: " + bundlePath);
+
+        format = std::make_unique<ClapPluginFormat>();
+        identifier = bundle.getFullPathName();
+       #else
+        fail ("this host is built without CLAP hosting: " + bundlePath);
        #endif
     }
     else
@@ -175,6 +196,13 @@ juce::MemoryBlock getComponentState (juce::AudioPluginInstance& instance)
     if (isLv2 (instance.getPluginDescription()))
         return getLv2State (instance);
 
+    if (isClap (instance.getPluginDescription()))
+    {
+        juce::MemoryBlock state;
+        instance.getStateInformation (state);
+        return state;
+    }
+
     juce::MemoryBlock wrapped;
     instance.getStateInformation (wrapped);
 
@@ -195,6 +223,9 @@ void setComponentState (juce::AudioPluginInstance& instance, const juce::MemoryB
 {
     if (isLv2 (instance.getPluginDescription()))
         return setLv2State (instance, state);
+
+    if (isClap (instance.getPluginDescription()))
+        return instance.setStateInformation (state.getData(), (int) state.getSize());
 
     juce::XmlElement wrapper ("VST3PluginState");
     wrapper.createNewChildElement ("IComponent")->addTextElement (state.toBase64Encoding());

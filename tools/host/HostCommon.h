@@ -21,8 +21,9 @@ struct HostError : std::runtime_error
 juce::File fileFromArgument (const juce::String& path);
 
 // The plug-in as found in one bundle, through the framework's hosting of the
-// bundle's format (chosen by its extension: .vst3 or .lv2): the description
-// the format's scan gives, and fresh instances made from it.
+// bundle's format (chosen by its extension: .vst3 or .lv2), or through the
+// host's own CLAP hosting (.clap, ClapPluginFormat.h): the description the
+// format's scan gives, and fresh instances made from it.
 class LoadedPlugin
 {
 public:
@@ -41,12 +42,13 @@ private:
 // The plug-in's own state bytes, as a host stores them in its project: in
 // VST3 what the plug-in writes through IComponent::getState, in LV2 the value
 // the plug-in stores through the state interface (the framework's LV2 client
-// keeps the same bytes there, base64-encoded).
+// keeps the same bytes there, base64-encoded), in CLAP what it writes through
+// the state extension.
 juce::MemoryBlock getComponentState (juce::AudioPluginInstance& instance);
 
 // Hands bytes to the instance as a host does on project load: in VST3 through
 // IComponent::setState (and the edit controller's setComponentState), in LV2
-// through the state interface's restore.
+// through the state interface's restore, in CLAP through the state extension.
 void setComponentState (juce::AudioPluginInstance& instance, const juce::MemoryBlock& state);
 
 // Reads a whole file, with a clear error when it cannot be read.
