@@ -111,7 +111,7 @@ check "[ -f '$system_clap' ] && [ ! -x '$system_clap' ] && objdump -T '$system_c
 # The plug-in's libraries, in every format.
 libraries=("$system_bundle/Contents/x86_64-linux/Velmarino.so" "$system_lv2_bundle"/*.so "$system_clap")
 for library in "${libraries[@]}"; do
-    check "! readelf -S '$library' | grep -w '\.symtab' >/dev/null" "$(basename "$library") is installed stripped (no symbol table)"
+    check "[ -f '$library' ] && ! readelf -S '$library' | grep -w '\.symtab' >/dev/null" "$(basename "$library") is installed stripped (no symbol table)"
 done
 check "python3 scripts/validate_lv2_bundle.py '$system_lv2_bundle' > '$work/lv2-data.txt'" \
       "the installed LV2 bundle's data validates (scripts/validate_lv2_bundle.py)"
