@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Builds every artefact of a release into dist/ (emptied first) and lists it:
-#   velmarino_<version>_amd64.deb                  Linux package (/usr/lib/vst3, /usr/lib/lv2)
-#   Velmarino-<version>-linux-x86_64-vst3.tar.gz   Linux bundles for ~/.vst3 and ~/.lv2
-#   Velmarino-<version>-win64-setup.exe            Windows installer
-#   Velmarino-<version>-win64-vst3.zip             Windows bundle
-#   SHA256SUMS                                     their checksums (sha256sum -c SHA256SUMS)
+#   velmarino_<version>_amd64.deb             Linux package (/usr/lib/vst3, /usr/lib/lv2, /usr/lib/clap)
+#   Velmarino-<version>-linux-x86_64.tar.gz   Linux VST3, LV2 and CLAP for ~/.vst3, ~/.lv2, ~/.clap
+#   Velmarino-<version>-win64-setup.exe       Windows installer (VST3 and CLAP)
+#   Velmarino-<version>-win64.zip             Windows VST3 and CLAP to copy by hand
+#   SHA256SUMS                                their checksums (sha256sum -c SHA256SUMS)
 # The version is the CMake project version (scripts/version.sh). Builds in
 # build/ (Linux) and build-win/ (Windows); the tests are separate:
 # scripts/test_linux_packages.sh and scripts/test_windows.sh.
@@ -24,9 +24,9 @@ scripts/build_windows.sh
 
 artefacts=(
     "velmarino_${version}_amd64.deb"
-    "Velmarino-$version-linux-x86_64-vst3.tar.gz"
+    "Velmarino-$version-linux-x86_64.tar.gz"
     "Velmarino-$version-win64-setup.exe"
-    "Velmarino-$version-win64-vst3.zip"
+    "Velmarino-$version-win64.zip"
 )
 for artefact in "${artefacts[@]}"; do
     [ -s "dist/$artefact" ] || { echo "release: dist/$artefact was not made" >&2; exit 1; }

@@ -1,11 +1,12 @@
 """The Windows installer as a studio deploys it, in a wine prefix of its own:
-a silent install puts the bundle into Common Files\\VST3 and the documents and
-the uninstaller beside it (not into it), registers one uninstall entry in the
-64-bit registry, the host loads the plug-in from there and both VST3
-validators pass on it; installing again
-over an older installation leaves no stale file and one entry; the silent
-uninstaller takes away everything it installed and nothing else (the user's
-exported MIDI files and other plug-ins stay). Then the same through the
+a silent install puts the bundle into Common Files\\VST3, Velmarino.clap into
+Common Files\\CLAP and the documents and the uninstaller into a folder of
+their own, registers one uninstall entry in the 64-bit registry, the host
+loads the plug-in from there in both formats and both VST3 validators pass on
+the bundle; installing again over an older installation leaves no stale file
+and one entry; the silent uninstaller takes away everything it installed and
+nothing else (the user's exported MIDI files, other plug-ins and a CLAP folder
+that was there before stay; one that Setup made goes). Then the same through the
 installer's and uninstaller's pages, as a user clicks through them under wine
 on an X display: every page's text is visible whole (its last line drawn, no
 control over it), the footer names the product, the Welcome page the maker and
@@ -14,7 +15,8 @@ Welcome/Finish picture are the product's own, the installed text files
 Windows text.
 
 usage: test_windows_installer.py HOST BUNDLE INSTALLER VERSION
-(HOST is the Windows host, BUNDLE the built bundle the installer must carry;
+(HOST is the Windows host, BUNDLE the built bundle the installer must carry,
+with the built CLAP file in the build's CLAP folder beside it;
 VELMARINO_HOST_RUNNER names scripts/wine_run.sh.)"""
 
 import os
@@ -38,6 +40,12 @@ REPOSITORY = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__fil
 
 VST3_FOLDER = "C:\\Program Files\\Common Files\\VST3"
 INSTALLED_BUNDLE = VST3_FOLDER + "\\Velmarino.vst3"
+CLAP_FOLDER = "C:\\Program Files\\Common Files\\CLAP"
+INSTALLED_CLAP = CLAP_FOLDER + "\\Velmarino.clap"
+# <build>/Velmarino_artefacts/Release/VST3/Velmarino.vst3 -> .../Release/CLAP/Velmarino.clap
+BUILT_CLAP = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(h.BUNDLE))), "CLAP", "Velmarino.clap")
+if not os.path.isfile(BUILT_CLAP):
+    sys.exit(f"no built CLAP plug-in at {BUILT_CLAP}")
 COMPANY_FOLDER = "C:\\Program Files\\Quenbar"
 INSTALL_FOLDER = COMPANY_FOLDER + "\\Velmarino"
 UNINSTALLER = INSTALL_FOLDER + "\\Uninstall.exe"
@@ -113,9 +121,18 @@ def install(label):
     h.check(code == 0, f"{label}: the silent installer exits with 0, got {code}: {out.strip()}")
 
 
+def read_file(path):
+    """The file's bytes, or None when there is no such file."""
+    if not os.path.isfile(path):
+        return None
+    with open(path, "rb") as f:
+        return f.read()
+
+
 def check_installed(label):
-    """The bundle is the built one, file for file; the documents and the
-    uninstaller lie beside it; one uninstall entry in the 64-bit registry."""
+    """The bundle is the built one, file for file, and Velmarino.clap the
+    built file; the documents and the uninstaller lie in their own folder;
+    one uninstall entry in the 64-bit registry."""
     bundle = unix_path(INSTALLED_BUNDLE)
     installed = files_under(bundle)
     built = files_under(h.BUNDLE)
@@ -124,6 +141,10 @@ def check_installed(label):
             f"extra {sorted(set(installed) - set(built))}, missing {sorted(set(built) - set(installed))}")
     h.check(all(installed.get(name) == data for name, data in built.items()),
             f"{label}: every installed bundle file has the built bytes")
+    clap = read_file(unix_path(INSTALLED_CLAP))
+    h.check(clap is not None and clap == read_file(BUILT_CLAP),
+            f"{label}: {INSTALLED_CLAP} is the built Velmarino.clap "
+            f"({'missing' if clap is None else f'{len(clap)} bytes'})")
 
     folder = unix_path(INSTALL_FOLDER)
     documents = files_under(folder)
@@ -143,7 +164,7 @@ def check_installed(label):
                 "QuietUninstallString": f'"{UNINSTALLER}" /S', "NoModify": "0x1", "NoRepair": "0x1"}
     for name, value in expected.items():
         h.check(values.get(name) == value, f"{label}: {name} is {value!r}, got {values.get(name)!r}")
-    size_on_disk = (sum(map(len, installed.values())) + sum(map(len, documents.values()))) / 1024
+    size_on_disk = (sum(map(len, installed.values())) + sum(map(len, documents.values())) + len(clap or b"")) / 1024
     estimated = int(values.get("EstimatedSize", "0"), 16)
     h.check(abs(estimated - size_on_disk) <= 0.05 * size_on_disk + 4,
             f"{label}: EstimatedSize {estimated} KB matches the {size_on_disk:.0f} KB installed")
@@ -152,6 +173,8 @@ def check_installed(label):
     h.check(not product_entries(32), f"{label}: none in the 32-bit registry view: {product_entries(32)}")
     vst3_entries = [n for n in os.listdir(unix_path(VST3_FOLDER)) if "velmarino" in n.lower()]
     h.check(vst3_entries == ["Velmarino.vst3"], f"{label}: one bundle in the VST3 folder: {vst3_entries}")
+    clap_entries = [n for n in os.listdir(unix_path(CLAP_FOLDER)) if "velmarino" in n.lower()]
+    h.check(clap_entries == ["Velmarino.clap"], f"{label}: one plug-in in the CLAP folder: {clap_entries}")
 
 
 def windows_text(label, name, data):
@@ -184,32 +207,40 @@ def check_text_files(label, documents):
     h.check(plain == words(source), f"{label}: the third-party notice says what THIRD_PARTY_NOTICES.md says")
 
 
-def check_host_loads_installed_plugin():
-    _, out, _ = h.run("info", INSTALLED_BUNDLE)
+def check_host_loads_installed_plugin(plugin, format_name):
+    """The host loads the plug-in where the installer put it, as the format
+    given: it names Velmarino by Quenbar, renders a pattern on its exact
+    samples and restores a state it saved."""
+    _, out, _ = h.run("info", plugin)
     fields = dict(line.split(": ", 1) for line in out.splitlines() if ": " in line)
-    h.check(fields.get("name") == "Velmarino" and fields.get("vendor") == "Quenbar",
-            f"info on the installed bundle: {fields.get('name')!r} by {fields.get('vendor')!r}")
+    h.check((fields.get("name"), fields.get("vendor"), fields.get("format")) == ("Velmarino", "Quenbar", format_name),
+            f"info on the installed {format_name} plug-in: {fields.get('name')!r} by {fields.get('vendor')!r}, "
+            f"format {fields.get('format')!r}")
 
     # One note on the first beat of a 4-beat loop, twice round: it sounds in
     # each loop and is silent after its end (square wave, no release).
     state = h.write_state("one-note.bin", h.pattern_state([(60, 0, 4)], total_steps=16))
-    wav = h.path("loop.wav")
-    h.run("render", INSTALLED_BUNDLE, wav, "--state", state, "--sample-rate", "48000", "--bpm", "120",
+    wav = h.path(f"loop-{format_name}.wav")
+    h.run("render", plugin, wav, "--state", state, "--sample-rate", "48000", "--bpm", "120",
           "--loops", "2")
     rate, channels = wavfile.read_wav(wav)
     loop, note = 2 * rate, rate // 2
     left = channels[0]
-    h.check(len(left) == 2 * loop, f"render: two loops of {loop} samples, got {len(left)}")
+    # CLAP hands the song position over in fixed point (2^-31 beat): the next
+    # loop's note may start one sample before the exact place. Where the note
+    # falls to the sample is the business of the plug-in's own tests.
+    early = 1 if format_name == "CLAP" else 0
+    h.check(len(left) == 2 * loop, f"{format_name} render: two loops of {loop} samples, got {len(left)}")
     for start in (0, loop):
         h.check(all(x != 0.0 for x in left[start + 100:start + note - 100]),
-                f"render: the note sounds in the loop starting at sample {start}")
-        h.check(all(x == 0.0 for x in left[start + note + rate // 20:start + loop]),
-                f"render: silence after the note in the loop starting at sample {start}")
+                f"{format_name} render: the note sounds in the loop starting at sample {start}")
+        h.check(all(x == 0.0 for x in left[start + note + rate // 20:start + loop - early]),
+                f"{format_name} render: silence after the note in the loop starting at sample {start}")
 
-    saved = h.path("saved.bin")
-    h.run("state", INSTALLED_BUNDLE, "save", saved)
-    _, out, _ = h.run("state", INSTALLED_BUNDLE, "roundtrip", saved, h.path("saved-again.bin"))
-    h.check("identical" in out, f"state roundtrip on the installed bundle: {out.strip()}")
+    saved = h.path(f"saved-{format_name}.bin")
+    h.run("state", plugin, "save", saved)
+    _, out, _ = h.run("state", plugin, "roundtrip", saved, h.path(f"saved-again-{format_name}.bin"))
+    h.check("identical" in out, f"state roundtrip on the installed {format_name} plug-in: {out.strip()}")
 
 
 def validate_installed_bundle():
@@ -408,7 +439,24 @@ def install_through_pages(walker):
     check_pages("uninstall", pages)
     h.check(not os.path.exists(unix_path(INSTALLED_BUNDLE)) and registry_values(UNINSTALL_KEY, 64) is None,
             "uninstalling through the pages removes the bundle and the uninstall entry")
+    h.check(not os.path.exists(unix_path(CLAP_FOLDER)),
+            "uninstalling through the pages removes Velmarino.clap and the CLAP folder that Setup made "
+            "(at the first install, kept through the second)")
     h.check(os.path.isfile(export_file), "uninstalling leaves the user's exported MIDI file")
+
+
+def uninstall_silently(label):
+    """Runs the uninstaller as Windows does: the quiet uninstall command of
+    the entry."""
+    command = (registry_values(UNINSTALL_KEY, 64) or {}).get("QuietUninstallString", "")
+    match = re.match(r'^"([^"]+)"\s*(.*)$', command)
+    h.check(match is not None, f"{label}: the quiet uninstall command names a program: {command!r}")
+    if match:
+        started = time.monotonic()
+        code, out = wine(match.group(1), *match.group(2).split())
+        wait_for_wine()
+        print(f"{label}: {time.monotonic() - started:.1f} s")
+        h.check(code == 0, f"{label}: the silent uninstaller exits with 0, got {code}: {out.strip()}")
 
 
 def read_registry_files():
@@ -444,10 +492,13 @@ try:
 
     wine("cmd", "/c", "exit")
     h.check(registry_values(UNINSTALL_KEY, 64) is None, "a fresh prefix has no uninstall entry")
+    clap_folder = unix_path(CLAP_FOLDER)
+    h.check(not os.path.exists(clap_folder), f"a fresh prefix has no CLAP folder: {clap_folder}")
 
     install("first silent install")
     check_installed("first install")
-    check_host_loads_installed_plugin()
+    check_host_loads_installed_plugin(INSTALLED_BUNDLE, "VST3")
+    check_host_loads_installed_plugin(INSTALLED_CLAP, "CLAP")
     validate_installed_bundle()
 
     # An older installation, as far as it differs: a file the new version no
@@ -457,7 +508,7 @@ try:
     stale_files = [os.path.join(bundle, "Contents", "x86_64-win", "stale-from-old-version.dll"),
                    os.path.join(bundle, "Contents", "Resources", "old-resource.txt"),
                    os.path.join(unix_path(INSTALL_FOLDER), "images", "old-picture.png")]
-    for stale in stale_files:
+    for stale in stale_files + [unix_path(INSTALLED_CLAP)]:
         os.makedirs(os.path.dirname(stale), exist_ok=True)
         with open(stale, "wb") as f:
             f.write(b"from an older version")
@@ -469,31 +520,25 @@ try:
     check_installed("second install")
 
     # What the user has that the uninstaller must leave: an exported pattern
-    # in the plug-in's export folder, and another maker's plug-in.
+    # in the plug-in's export folder, and other makers' plug-ins.
     _, appdata = wine("cmd", "/c", "echo", "%APPDATA%")
     export_file = os.path.join(unix_path(appdata.strip() + "\\Velmarino"), "sequencer_export_20260101_120000.mid")
     other_plugin = os.path.join(unix_path(VST3_FOLDER), "Other.vst3", "Contents", "x86_64-win", "Other.vst3")
-    for kept in (export_file, other_plugin):
+    other_clap = os.path.join(clap_folder, "Other.clap")
+    for kept in (export_file, other_plugin, other_clap):
         os.makedirs(os.path.dirname(kept), exist_ok=True)
         with open(kept, "wb") as f:
             f.write(b"MThd belongs to the user")
 
-    # As Windows runs it: the quiet uninstall command of the entry.
-    command = (registry_values(UNINSTALL_KEY, 64) or {}).get("QuietUninstallString", "")
-    match = re.match(r'^"([^"]+)"\s*(.*)$', command)
-    h.check(match is not None, f"the quiet uninstall command names a program: {command!r}")
-    if match:
-        started = time.monotonic()
-        code, out = wine(match.group(1), *match.group(2).split())
-        wait_for_wine()
-        print(f"silent uninstall: {time.monotonic() - started:.1f} s")
-        h.check(code == 0, f"the silent uninstaller exits with 0, got {code}: {out.strip()}")
-
-    for kept in (export_file, other_plugin):
+    uninstall_silently("silent uninstall")
+    for kept in (export_file, other_plugin, other_clap):
         h.check(os.path.isfile(kept) and open(kept, "rb").read() == b"MThd belongs to the user",
                 f"uninstalling leaves the user's {kept}")
     vst3_entries = sorted(os.listdir(unix_path(VST3_FOLDER)))
     h.check(vst3_entries == ["Other.vst3"], f"nothing of the product is left in the VST3 folder: {vst3_entries}")
+    clap_entries = sorted(os.listdir(clap_folder)) if os.path.isdir(clap_folder) else None
+    h.check(clap_entries == ["Other.clap"],
+            f"nothing of the product is left in the CLAP folder, which another plug-in keeps: {clap_entries}")
     company = unix_path(COMPANY_FOLDER)
     h.check(not os.path.exists(company), f"the install folder and its emptied parent are gone: "
                                          f"{sorted(files_under(company)) if os.path.exists(company) else ''}")
@@ -501,8 +546,19 @@ try:
     h.check(not product_entries(64) and not product_entries(32), "no uninstall entry names the product")
     wait_for_wine()
     leftovers = [line for line in read_registry_files().splitlines() if "quenbar" in line.lower()
-                 or "velmarino.vst3" in line.lower() or "uninstall\\\\velmarino" in line.lower()]
+                 or "velmarino.vst3" in line.lower() or "velmarino.clap" in line.lower()
+                 or "uninstall\\\\velmarino" in line.lower()]
     h.check(not leftovers, f"nothing of the product is left in the registry: {leftovers[:5]}")
+
+    # A CLAP folder that was there before Setup ran stays, though empty; the
+    # one that Setup makes goes with the uninstall (below, through the pages).
+    os.remove(other_clap)
+    install("install beside an empty CLAP folder")
+    check_installed("install beside an empty CLAP folder")
+    uninstall_silently("uninstall beside an empty CLAP folder")
+    clap_entries = sorted(os.listdir(clap_folder)) if os.path.isdir(clap_folder) else None
+    h.check(clap_entries == [], f"the CLAP folder that was there before stays, empty: {clap_entries}")
+    os.rmdir(clap_folder)
 
     install_through_pages(build_page_walker())
 finally:
