@@ -558,7 +558,7 @@ try:
     uninstall_silently("uninstall beside an empty CLAP folder")
     clap_entries = sorted(os.listdir(clap_folder)) if os.path.isdir(clap_folder) else None
     h.check(clap_entries == [], f"the CLAP folder that was there before stays, empty: {clap_entries}")
-    os.rmdir(clap_folder)
+    shutil.rmtree(clap_folder, ignore_errors=True)
 
     install_through_pages(build_page_walker())
 finally:
