@@ -223,4 +223,37 @@ for size in ("compact", "large") if not h.on_windows() else ():
     h.check(differing <= allowed, f"the {size} editor looks the same through CLAP as through VST3: "
                                   f"{differing} pixels differ (at most {allowed})")
 
+# The play cursor: with the transport rolling (the host plays a block from a
+# beat), the editor repaints on its own timer, which runs through the CLAP
+# timer support the host offers, and shows the cursor on that beat's step.
+GRID_LEFT = 55   # the grid's first step, right of the keyboard strip
+
+
+def cursor_column(rows):
+    """The editor column holding the most play-cursor pixels (bright yellow)."""
+    counts = {}
+    for row in rows[5:390]:
+        for x, (r, g, b) in enumerate(row[:560]):
+            if r > 200 and g > 200 and b < 80:
+                counts[x] = counts.get(x, 0) + 1
+    return max(counts, key=counts.get) if counts else None
+
+
+if not h.on_windows():
+    columns = {}
+    for beat in ("3.5", "6.25"):
+        pictures = {}
+        for format_name, bundle in FORMATS.items():
+            picture = h.path(f"editor-playing-at-{beat}.{format_name}.png")
+            h.run("snapshot", bundle, picture, "--state", known, "--playing-at", beat)
+            pictures[format_name] = read_png(picture)[2]
+        differing = sum(1 for a, b in zip(pictures["VST3"], pictures["CLAP"]) for x, y in zip(a, b) if x != y)
+        h.check(differing == 0, f"playing at beat {beat}, the editor looks the same through CLAP as through VST3: "
+                                f"{differing} pixels differ")
+        columns[beat] = cursor_column(pictures["CLAP"])
+    first, second = columns["3.5"], columns["6.25"]
+    h.check(first is not None and second is not None and first > GRID_LEFT
+            and abs((second - GRID_LEFT) - (first - GRID_LEFT) * 25 / 14) <= 2,
+            f"the play cursor stands on step 14 at beat 3.5 and on step 25 at beat 6.25: columns {first}, {second}")
+
 h.finish()
