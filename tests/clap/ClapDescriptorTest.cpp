@@ -299,8 +299,8 @@ TEST_F (ClapEntry, ItsGuiLivesInTheHostsWindow)
 //==============================================================================
 // A host may initialise an entry, use it and deinitialise it, and do so again
 // in the same process (rescanning, say). Each round creates an instance,
-// plays a block and destroys it; the threads the plug-in starts are gone
-// after each round, and the process's memory does not grow round by round.
+// plays a block and destroys it; after a few rounds, further rounds leave
+// no thread and no memory behind.
 #if defined(_WIN32)
 int countThreads()
 {
@@ -397,22 +397,22 @@ TEST (ClapEntryLifetime, InitialisesAndDeinitialisesAgainInOneProcess)
     ASSERT_NE (entry, nullptr);
 
     // The first rounds load what stays for the process's life (the
-    // framework's singletons, code paged in); later rounds must not add to it.
-    const auto threadsBefore = countThreads();
+    // framework's singletons, code paged in, a thread the system keeps for
+    // the process); later rounds must not add to it.
     constexpr int warmUpRounds = 3, laterRounds = 10;
     for (int round = 0; round < warmUpRounds; ++round)
     {
         SCOPED_TRACE ("round " + std::to_string (round + 1));
         playOneRound (*entry);
-        EXPECT_EQ (countThreads(), threadsBefore);
     }
 
+    const auto threadsAfterWarmUp = countThreads();
     const auto memoryAfterWarmUp = memoryInUse();
     for (int round = 0; round < laterRounds; ++round)
     {
         SCOPED_TRACE ("round " + std::to_string (warmUpRounds + round + 1));
         playOneRound (*entry);
-        EXPECT_EQ (countThreads(), threadsBefore);
+        EXPECT_EQ (countThreads(), threadsAfterWarmUp);
     }
 
     const auto growth = (double) memoryInUse() - (double) memoryAfterWarmUp;
