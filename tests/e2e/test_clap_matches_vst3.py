@@ -8,14 +8,10 @@ CLAP GUI extension shows the same pixels as the VST3 editor (on Linux, where
 the host can read an editor's pixels).
 
 CLAP carries the song position as a fixed-point number of beats (31
-fractional bits); VST3 carries a double. Where every position the host sends
-is a multiple of 2^-31 beats (a whole power of two samples per beat, jumps
-and loop points on such beats) the two formats play the same samples. At
-other tempos a position differs by less than 2^-31 beats, about 0.00001
-samples, between the formats; the plug-in places an event on the sample its
-position falls in, so an event whose exact time lies on a sample boundary may
-fall one sample apart. The second part checks that this is the only
-difference.
+fractional bits); VST3 carries a double. The positions differ by less than
+2^-31 beats, about 0.00001 samples at 48 kHz and 120 bpm; the plug-in takes a
+position within a thousandth of a sample of a whole sample or of a step
+boundary to lie on it, so both formats play the same samples.
 
 Host MIDI controllers: the framework's VST3 hosting hands them over as
 parameter changes on a block's first sample, CLAP on their own sample; the
@@ -54,31 +50,29 @@ for key, value in [("name", "Velmarino"), ("vendor", "Quenbar"), ("format", "CLA
 # 32 steps (8 beats) of overlapping melody and bass notes.
 NOTES = [(60, 0, 5), (67, 2, 9), (36, 3, 4), (79, 7, 12), (72, 12, 3), (45, 20, 10), (64, 28, 4)]
 
-# Tempos of a power of two samples per beat at their sample rate: at 48 kHz
-# 87.890625 bpm is 32768 samples a beat, 175.78125 is 16384, 43.9453125 is
-# 65536; at 32768 Hz 120 bpm is 16384.
-EXACT_SCRIPTS = {
-    "tempo changes": ["--sample-rate", "48000", "--block-size", "512", "--bpm", "87.890625", "--seconds", "9",
-                      "--at", "2s:tempo=175.78125", "--at", "5s:tempo=43.9453125", "--at", "7.25s:tempo=87.890625"],
-    "host loop": ["--sample-rate", "32768", "--block-size", "300", "--bpm", "120", "--start-beat", "6",
+SCRIPTS = {
+    "tempo changes": ["--sample-rate", "48000", "--block-size", "512", "--bpm", "120", "--seconds", "9",
+                      "--at", "2s:tempo=90", "--at", "5s:tempo=150.5", "--at", "7.25s:tempo=133"],
+    "host loop": ["--sample-rate", "44100", "--block-size", "300", "--bpm", "133", "--start-beat", "6",
                   "--loop", "8:13", "--seconds", "8"],
-    "jumps": ["--sample-rate", "48000", "--block-size", "256,100,777", "--bpm", "175.78125", "--seconds", "8",
+    "jumps": ["--sample-rate", "48000", "--block-size", "256,100,777", "--bpm", "120", "--seconds", "8",
               "--at", "1.5s:jump=3.25", "--at", "3s:jump=0", "--at", "5000:jump=17.5", "--at", "6s:jump=2"],
-    "stop and start": ["--sample-rate", "48000", "--block-size", "480", "--bpm", "87.890625", "--seconds", "8",
+    "stop and start": ["--sample-rate", "48000", "--block-size", "480", "--bpm", "110", "--seconds", "8",
                        "--at", "2s:stop", "--at", "2.5s:note-on=50", "--at", "3s:note-off=50",
                        "--at", "4s:start", "--at", "5s:stop", "--at", "5.5s:jump=1", "--at", "6s:start"],
     # The framework's VST3 hosting sends a controller as a parameter change,
     # which it always puts on the block's first sample; CLAP takes it as a
     # MIDI event on its own sample. The controllers here fall on block starts.
     "host notes and a controller": [
-        "--sample-rate", "48000", "--block-size", "512", "--bpm", "175.78125", "--seconds", "6",
+        "--sample-rate", "48000", "--block-size", "512", "--bpm", "96", "--seconds", "6",
         "--at", "1000:note-on=30", "--at", "20000:note-on=62/40", "--at", "30208:cc=64/127",
         "--at", "90000:note-off=30", "--at", "100000:note-off=62", "--at", "119808:cc=64/0",
         "--at", "150000:note-on=70/1", "--at", "160000:note-off=70"],
     "blocks of 1 to 4096 samples": ["--sample-rate", "48000", "--block-size", "1,4096,7,1000,64,3,4095,2,511",
-                                    "--bpm", "87.890625", "--seconds", "6", "--at", "3s:jump=5.5"],
-    "single samples": ["--sample-rate", "48000", "--block-size", "1", "--bpm", "175.78125", "--seconds", "1.5"],
-    "4096 samples": ["--sample-rate", "48000", "--block-size", "4096", "--bpm", "175.78125", "--seconds", "6",
+                                    "--bpm", "120", "--seconds", "6", "--at", "3s:jump=5.5"],
+    "steps on block edges": ["--sample-rate", "48000", "--block-size", "1000", "--bpm", "120", "--seconds", "9"],
+    "single samples": ["--sample-rate", "44100", "--block-size", "1", "--bpm", "133", "--seconds", "1.5"],
+    "4096 samples": ["--sample-rate", "96000", "--block-size", "4096", "--bpm", "97.3", "--seconds", "6",
                      "--at", "2s:jump=7", "--at", "4s:stop", "--at", "4.5s:start"],
 }
 
@@ -95,7 +89,7 @@ def render_both(name, state, options):
 for waveform, sound in enumerate(["sine", "square"]):
     state = h.write_state(f"{sound}.bin", h.pattern_state(
         NOTES, waveform=waveform * 2, attack=0.02, decay=0.15, sustain=0.6, release=0.3, shift=12, volume=0.9))
-    for name, options in EXACT_SCRIPTS.items():
+    for name, options in SCRIPTS.items():
         vst3, clap = render_both(f"{sound}-{name.replace(' ', '-')}", state, options)
         h.check(any(x != 0.0 for x in vst3[0]), f"{sound}, {name}: the VST3 render has sound")
         h.check(len(vst3) == len(clap) == 2, f"{sound}, {name}: two channels from both formats")
@@ -104,59 +98,6 @@ for waveform, sound in enumerate(["sine", "square"]):
             h.check(len(vst3[channel]) == len(clap[channel]) and not differing,
                     f"{sound}, {name}, channel {channel}: {len(vst3[channel])} VST3 samples, {len(clap[channel])} CLAP; "
                     f"{len(differing)} differ" + (f", the first at {differing[0]}" if differing else ""))
-
-# --- Other tempos: events a sample apart only on sample boundaries ------------------------
-#
-# With a steady tempo from beat 0, a step boundary at `beats` lies at sample
-# beats * samples-per-beat. Every event of one format has its counterpart in
-# the other, of the same kind and note; where they differ, by one sample at
-# most, the exact time is a whole sample (within a thousandth). One more
-# difference comes from the same rounding: a block that ends exactly on the
-# loop end may, through CLAP, see its end 2^-31 beats past it, start the
-# loop's first notes on its last sample and then, since the next block starts
-# exactly on the loop start, start them again one sample later.
-
-probe_notes = [(60, 0, 3), (64, 3, 2), (67, 5, 6), (48, 13, 7), (72, 22, 10)]
-probe = h.write_state("probe.bin", h.pattern_state(probe_notes))
-loop_samples_of = {}
-for sample_rate, bpm, blocks in [(48000, 120, "512"), (44100, 133, "300,77"), (96000, 97.3, "1024")]:
-    logs = {}
-    for format_name, bundle in FORMATS.items():
-        log = h.path(f"events-{bpm}.{format_name}.txt")
-        h.run("render", bundle, h.path(f"events-{bpm}.{format_name}.wav"), "--state", probe, "--sample-rate",
-              str(sample_rate), "--block-size", blocks, "--bpm", str(bpm), "--beats", "25", "--events", log)
-        logs[format_name] = h.read_events(log)[0]
-    label = f"{bpm} bpm at {sample_rate} Hz"
-    samples_per_beat = 60.0 / bpm * sample_rate
-    loop_samples = 8.0 * samples_per_beat
-
-    def exact_time(sample):
-        return round(sample / samples_per_beat * 4.0) / 4.0 * samples_per_beat
-
-    unmatched = {name: list(events) for name, events in logs.items()}
-    apart = 0
-    for event in logs["VST3"]:
-        if event in unmatched["CLAP"]:
-            unmatched["CLAP"].remove(event)
-            unmatched["VST3"].remove(event)
-            continue
-        sample, kind, note = event
-        near = [e for e in unmatched["CLAP"] if e[1:] == event[1:] and abs(e[0] - sample) == 1]
-        exact = exact_time(sample)
-        if near and abs(exact - round(exact)) < 1.0e-3:
-            unmatched["CLAP"].remove(near[0])
-            unmatched["VST3"].remove(event)
-            apart += 1
-    h.check(len(logs["VST3"]) > 20 and not unmatched["VST3"],
-            f"{label}: every VST3 event has its CLAP counterpart: unmatched {unmatched['VST3']}")
-    restarts = [e for e in unmatched["CLAP"]
-                if e[1] == "on" and (e[0], e[2]) in [(s - 1, n) for s, k, n in logs["CLAP"] if k == "on"]
-                and abs((e[0] + 1) / loop_samples - round((e[0] + 1) / loop_samples)) < 1.0e-9
-                and any(step == 0 and pitch == e[2] for pitch, step, _ in probe_notes)]
-    h.check(unmatched["CLAP"] == restarts,
-            f"{label}: every other CLAP event has its VST3 counterpart: unmatched {unmatched['CLAP']}")
-    print(f"{label}: {len(logs['VST3'])} events; {apart} one sample apart, all on whole samples; "
-          f"{len(restarts)} loop-start note(s) started once more on the sample before the loop end")
 
 # --- State across the formats -------------------------------------------------------
 
@@ -188,7 +129,7 @@ for saved_by, restored_by in [("CLAP", "VST3"), ("VST3", "CLAP")]:
     renders = {}
     for format_name, bundle in FORMATS.items():
         wav = h.path(f"pattern-from-{saved_by}.{format_name}.wav")
-        h.run("render", bundle, wav, "--state", saved, "--sample-rate", "32768", "--bpm", "120", "--loops", "1")
+        h.run("render", bundle, wav, "--state", saved, "--bpm", "120", "--loops", "1")
         renders[format_name] = wavfile.read_wav(wav)[1][0]
     h.check(any(x != 0.0 for x in renders["VST3"]) and renders["VST3"] == renders["CLAP"],
             f"the pattern saved through {saved_by} sounds the same through both formats")
