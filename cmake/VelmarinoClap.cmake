@@ -44,4 +44,10 @@ function(velmarino_add_clap_plugin target)
     clap_juce_extensions_plugin(TARGET ${target}
         CLAP_ID "${velmarino_clap_id}"
         CLAP_FEATURES instrument synthesizer)
+
+    # On Windows the library carries the same version resource as the VST3's
+    # (Explorer's Details tab), which the framework compiles for its formats.
+    if(TARGET ${target}_rc_lib)
+        target_link_libraries(${target}_CLAP PRIVATE ${target}_rc_lib)
+    endif()
 endfunction()

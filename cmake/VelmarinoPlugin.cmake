@@ -21,10 +21,14 @@ endif()
 # valid URI and JUCE 8 accepts it.)
 set(velmarino_lv2_uri "urn:quenbar:velmarino")
 
+# The version hosts see in the plug-in's class information (VST3) and
+# descriptor (CLAP).
+set(velmarino_plugin_version "1.0.0")
+
 juce_add_plugin(Velmarino
     PRODUCT_NAME "Velmarino"
     COMPANY_NAME "Quenbar"
-    VERSION "1.0.0"
+    VERSION "${velmarino_plugin_version}"
     PLUGIN_MANUFACTURER_CODE VLMR
     PLUGIN_CODE VLMR
     FORMATS ${velmarino_formats}

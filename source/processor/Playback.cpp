@@ -8,15 +8,21 @@
 
 namespace
 {
-// Truncates a sample position toward zero; non-finite or far-off values
-// (which only absurd transports produce) are pinned instead of overflowing.
+// Positions reckoned from a host's beats carry rounding errors far below a
+// sample; one within this much of a whole sample is taken to lie on it.
+constexpr double sampleTolerance = 1.0e-3;
+
+// The sample an event at this (fractional) position falls in: truncated
+// toward zero, a position a hair short of a whole sample counting as that
+// sample. Non-finite or far-off values (which only absurd transports produce)
+// are pinned instead of overflowing.
 int truncateOffset (double position) noexcept
 {
     if (! (position > -1.0e9))
         return position > 0.0 ? 1000000000 : -1000000000;
     if (position > 1.0e9)
         return 1000000000;
-    return static_cast<int> (position);
+    return static_cast<int> (position + sampleTolerance);
 }
 
 int clampOffset (int offset, int numSamples) noexcept
@@ -184,6 +190,9 @@ void addSpanEvents (const PatternSnapshot& pattern, ActiveNoteTable& activeNotes
         return truncateOffset ((position + span.passOrigin - span.blockStart) / span.blockBeats * samples);
     };
 
+    // A host position within sampleTolerance of a threshold counts as on it.
+    const auto positionTolerance = sampleTolerance * span.blockBeats / samples;
+
     // The host's timeline has passed the note's end without the pattern
     // reaching it: a jump forward or a change of loop length.
     const auto isOverdue = [&] (int note) { return activeNotes.dueAt (note) <= hostPpq + 1.0e-9; };
@@ -209,7 +218,7 @@ void addSpanEvents (const PatternSnapshot& pattern, ActiveNoteTable& activeNotes
             return -1;
         }
 
-        if (end >= patternLength - 0.1 && spanStart >= patternLength - 0.1)
+        if (end >= patternLength - 0.1 && spanStart >= patternLength - 0.1 - positionTolerance)
         {
             // Notes that last to the loop end stop in the first block that
             // begins within 0.1 beat of it.
@@ -406,8 +415,21 @@ void VelmarinoAudioProcessor::addPatternEvents (const PatternSnapshot& pattern, 
     if (const auto loop = lastPosition->getLoopPoints(); loop.hasValue() && loop->ppqEnd > 0.0 && std::isfinite (loop->ppqStart))
         ppq -= loop->ppqStart;
 
-    const auto blockStart = wrapIntoPattern (ppq, patternLength);
-    const auto blockEnd = blockStart + static_cast<double> (numSamples) / samplesPerBeat;
+    // Host positions carry rounding errors: CLAP hands beats over in fixed
+    // point, and a block's end reckoned from its start need not equal the next
+    // block's start to the last bit. A block edge within sampleTolerance of a
+    // step boundary is taken to lie on it, so that a step on the boundary
+    // between two blocks starts in exactly one of them, never in both (twice,
+    // a sample apart) or in neither.
+    const auto stepSnapTolerance = sampleTolerance / samplesPerBeat;
+    const auto onStepBoundary = [stepSnapTolerance] (double beats) noexcept
+    {
+        const auto nearest = std::round (beats * 4.0) * 0.25;
+        return std::abs (beats - nearest) <= stepSnapTolerance ? nearest : beats;
+    };
+
+    const auto blockStart = wrapIntoPattern (onStepBoundary (ppq), patternLength);
+    const auto blockEnd = onStepBoundary (blockStart + static_cast<double> (numSamples) / samplesPerBeat);
     const auto blockBeats = blockEnd - blockStart;
 
     if (! (blockBeats > patternLength))

@@ -5,24 +5,9 @@
 #include "editor/PluginEditor.h"
 #include "operations/SeededOperations.h"
 
-#if HAS_CLAP_JUCE_EXTENSIONS
- #include <clap-juce-extensions/clap-juce-extensions.h>
-#endif
-
 namespace
 {
 constexpr int numVoices = 4;
-
-// The CLAP bridge makes its processor as an unknown wrapper type; it says so
-// only while the processor is being constructed.
-bool isBeingBuiltForClap()
-{
-   #if HAS_CLAP_JUCE_EXTENSIONS
-    return clap_juce_extensions::clap_properties::building_clap;
-   #else
-    return false;
-   #endif
-}
 } // namespace
 
 // The disabled mono input is never read. The framework's LV2 client turns

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ActiveNoteTable.h"
+#include "ClapCapabilities.h"
 #include "LV2Transport.h"
 #include "Note.h"
 #include "PatternHandOver.h"
@@ -27,7 +28,8 @@
 // thread never reads `notes` or `totalSteps` directly; after every change to
 // either, the message thread calls publishPattern(), and the audio thread picks
 // the new snapshot up at the start of its next block.
-class VelmarinoAudioProcessor : public juce::AudioProcessor
+class VelmarinoAudioProcessor : public juce::AudioProcessor,
+                                public ClapCapabilities
 {
 public:
     VelmarinoAudioProcessor();

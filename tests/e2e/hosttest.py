@@ -191,15 +191,21 @@ def expected_events(blocks, notes, total_steps, sample_rate, loop=None):
         if loop is not None and loop[1] > 0.0:
             ppq -= loop[0]
 
-        bs = math.fmod(ppq, length)
+        # Block edges within a thousandth of a sample of a step boundary lie on it.
+        def on_step_boundary(beats):
+            nearest = math.floor(beats * 4.0 + 0.5) * 0.25 if beats >= 0.0 else -math.floor(-beats * 4.0 + 0.5) * 0.25
+            return nearest if abs(beats - nearest) <= 1.0e-3 / spb else beats
+
+        bs = math.fmod(on_step_boundary(ppq), length)
         if bs < 0.0:
             bs += length
-        be = bs + n / spb
+        be = on_step_boundary(bs + n / spb)
         wraps = be > length
         wrap_point = (length - bs) / (be - bs) * n
 
+        # An event a hair short of a whole sample falls on that sample.
         def offset_of(x):
-            return int((x - bs) / (be - bs) * n)
+            return int((x - bs) / (be - bs) * n + 1.0e-3)
 
         for pitch, step, dur in notes:
             ns = step * 0.25
@@ -207,7 +213,7 @@ def expected_events(blocks, notes, total_steps, sample_rate, loop=None):
                 if bs <= ns < length:
                     o = offset_of(ns)
                 elif 0.0 <= ns < be - length:
-                    o = int(wrap_point + ns / (be - length) * (n - wrap_point))
+                    o = int(wrap_point + ns / (be - length) * (n - wrap_point) + 1.0e-3)
                 else:
                     continue
             else:
@@ -224,7 +230,7 @@ def expected_events(blocks, notes, total_steps, sample_rate, loop=None):
         done = []
         for p in sorted(active):
             end = active[p]
-            if end >= length - 0.1 and bs >= length - 0.1:
+            if end >= length - 0.1 and bs >= length - 0.1 - 1.0e-3 / spb:
                 if end <= be and be > bs:
                     o = offset_of(end)
                 elif be >= length:

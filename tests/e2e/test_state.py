@@ -1,6 +1,6 @@
 """The plug-in's state through the VST3 component state (or, given an LV2
-bundle, the LV2 state): saved from one instance and restored into a fresh
-one, it comes back byte for byte; a damaged state changes nothing and
+bundle, the LV2 state, or given a .clap, the CLAP state extension): saved
+from one instance and restored into a fresh one, it comes back byte for byte; a damaged state changes nothing and
 crashes nothing."""
 
 import base64
@@ -160,9 +160,9 @@ def run_promptly(*args):
         return None, "", f"still running after {PROMPT_SECONDS} s"
 
 
-# One channel keeps these renders short; an LV2 plug-in's ports are fixed, so
-# through LV2 it renders its two.
-RENDER_CHANNELS = "2" if h.BUNDLE.rstrip("/").endswith(".lv2") else "1"
+# One channel keeps these renders short; an LV2 or CLAP plug-in's ports are
+# fixed, so through those it renders its two.
+RENDER_CHANNELS = "2" if h.BUNDLE.rstrip("/").endswith((".lv2", ".clap")) else "1"
 
 
 def check_restore(index, label, data, check_document=fresh_state_problems):

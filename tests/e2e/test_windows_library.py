@@ -1,13 +1,17 @@
-"""The Windows plug-in library as a host and Windows see it: it exports the
-VST3 entry points, imports nothing but system DLLs (the C and C++ runtimes
-are linked in), and its version resource carries the product version."""
+"""A Windows plug-in library (the VST3's or the CLAP's) as a host and Windows
+see it: it exports its format's entry points, imports nothing but system DLLs
+(the C and C++ runtimes are linked in), and its version resource carries the
+product version.
+
+usage: test_windows_library.py LIBRARY OBJDUMP PRODUCT_VERSION vst3|clap"""
 
 import subprocess
 import sys
 
 import winversion
 
-library, objdump, product_version = sys.argv[1], sys.argv[2], sys.argv[3]
+library, objdump, product_version, plugin_format = sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4]
+ENTRY_POINTS = {"vst3": ("GetPluginFactory", "InitDll", "ExitDll"), "clap": ("clap_entry",)}
 failures = []
 
 
@@ -36,8 +40,10 @@ for line in dump.splitlines():
     if stripped.startswith("DLL Name:"):
         imports.add(stripped.split(":", 1)[1].strip().lower())
 
-for entry in ("GetPluginFactory", "InitDll", "ExitDll"):
+for entry in ENTRY_POINTS[plugin_format]:
     check(entry in export_names, f"exports {entry}: {sorted(export_names)}")
+if plugin_format == "clap":
+    check(export_names == {"clap_entry"}, f"exports clap_entry alone: {sorted(export_names)}")
 
 # Libraries every Windows installation has; no MinGW runtime may appear.
 system_libraries = {"kernel32.dll", "user32.dll", "gdi32.dll", "shell32.dll", "ole32.dll", "oleaut32.dll",

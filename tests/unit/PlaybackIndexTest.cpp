@@ -17,11 +17,21 @@ namespace
 std::vector<std::pair<int, int>> referenceNoteOns (const std::vector<Note>& notes, int totalSteps, double ppq,
                                                    bool jumpedBack, double samplesPerBeat, int numSamples)
 {
+    // The playback's rounding rules: block edges within a thousandth of a
+    // sample of a step boundary lie on it, and an event a hair short of a
+    // whole sample falls on that sample.
+    const auto onStepBoundary = [&] (double beats)
+    {
+        const auto nearest = std::round (beats * 4.0) * 0.25;
+        return std::abs (beats - nearest) <= 1.0e-3 / samplesPerBeat ? nearest : beats;
+    };
+    const auto sampleOf = [&] (double offset) { return juce::jlimit (0, numSamples - 1, (int) (offset + 1.0e-3)); };
+
     const auto length = totalSteps * 0.25;
-    auto blockStart = std::fmod (ppq, length);
+    auto blockStart = std::fmod (onStepBoundary (ppq), length);
     if (blockStart < 0.0)
         blockStart += length;
-    const auto blockEnd = blockStart + numSamples / samplesPerBeat;
+    const auto blockEnd = onStepBoundary (blockStart + numSamples / samplesPerBeat);
 
     std::vector<std::pair<int, int>> result;
     if (blockEnd - blockStart > length)
@@ -40,7 +50,7 @@ std::vector<std::pair<int, int>> referenceNoteOns (const std::vector<Note>& note
                     offset = 0.0;
                 else
                     continue;
-                result.emplace_back (note.midiNote, juce::jlimit (0, numSamples - 1, (int) offset));
+                result.emplace_back (note.midiNote, sampleOf (offset));
             }
         }
         return result;
@@ -71,7 +81,7 @@ std::vector<std::pair<int, int>> referenceNoteOns (const std::vector<Note>& note
             else
                 continue;
         }
-        result.emplace_back (note.midiNote, juce::jlimit (0, numSamples - 1, (int) offset));
+        result.emplace_back (note.midiNote, sampleOf (offset));
     }
     return result;
 }

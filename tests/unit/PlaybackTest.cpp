@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <map>
 
 // At 120 bpm and 48 kHz a beat is 24 000 samples; with 32 steps the pattern
 // is 8 beats long.
@@ -337,3 +338,66 @@ TEST_F (PlaybackTest, BlockCoveringMorePassesThanTheCapPlaysItsFirstPassesAndLea
     EXPECT_EQ (noteOns, 32);
     EXPECT_TRUE (huge.processor.activeNotes.empty());
 }
+
+// Hosts hand over positions with rounding errors: a CLAP host in fixed-point
+// beats (2^-31), others reckoning each block's start afresh, so that one
+// block's end and the next one's start may differ in the last bit. A step on
+// the boundary between two blocks still starts once, on its own sample: not
+// twice a sample apart (a second voice for the same note), and not never.
+struct BoundaryCase
+{
+    const char* name;
+    double bpm;
+    double sampleRate;
+    int blockSize;
+    double (*hostPosition) (double exactBeats);
+};
+
+double exactly (double beats) { return beats; }
+double asClapFixedPoint (double beats) { return (double) std::llround (beats * 2147483648.0) / 2147483648.0; }
+double aHairLate (double beats) { return beats + 1.0e-12; }
+double aHairEarly (double beats) { return beats - 1.0e-12; }
+
+class StepsOnBlockBoundaries : public ::testing::TestWithParam<BoundaryCase>
+{
+};
+
+TEST_P (StepsOnBlockBoundaries, StartOnceOnTheirOwnSample)
+{
+    const auto& c = GetParam();
+    ProcessorHarness harness (c.sampleRate);
+    const std::vector<Note> pattern { { 60, 0, 1, 100.0f }, { 62, 4, 1, 100.0f }, { 64, 8, 1, 100.0f },
+                                      { 65, 16, 1, 100.0f }, { 67, 24, 1, 100.0f }, { 69, 31, 1, 100.0f } };
+    harness.setPattern (pattern);
+
+    const auto samplesPerBeat = 60.0 / c.bpm * c.sampleRate;
+    const auto loopSamples = 8.0 * samplesPerBeat;
+    std::map<int, std::vector<juce::int64>> starts;
+
+    for (juce::int64 blockStart = 0; blockStart < (juce::int64) (2.0 * loopSamples); blockStart += c.blockSize)
+        for (const auto& e : harness.playBlock (c.hostPosition ((double) blockStart / samplesPerBeat), c.blockSize, c.bpm))
+            if (e.isNoteOn && (double) (blockStart + e.sample) < 2.0 * loopSamples - 1.0)   // the third pass begins
+                starts[e.note].push_back (blockStart + e.sample);
+
+    for (const auto& note : pattern)
+    {
+        SCOPED_TRACE ("note " + std::to_string (note.midiNote));
+        ASSERT_EQ (starts[note.midiNote].size(), 2u) << "one start in each of the two passes";
+        for (int pass = 0; pass < 2; ++pass)
+        {
+            const auto exact = (note.startStep * 0.25) * samplesPerBeat + pass * loopSamples;
+            const auto expected = (juce::int64) std::floor (exact + 1.0e-3);
+            EXPECT_EQ (starts[note.midiNote][(size_t) pass], expected) << "exact start " << exact;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (HostRounding, StepsOnBlockBoundaries, ::testing::Values (
+    BoundaryCase { "every_step_on_a_block_edge", 120.0, 48000.0, 1000, exactly },
+    BoundaryCase { "clap_fixed_point", 120.0, 48000.0, 512, asClapFixedPoint },
+    BoundaryCase { "clap_fixed_point_every_step_on_an_edge", 120.0, 48000.0, 250, asClapFixedPoint },
+    BoundaryCase { "clap_fixed_point_44k1", 133.0, 44100.0, 441, asClapFixedPoint },
+    BoundaryCase { "a_hair_late", 120.0, 48000.0, 500, aHairLate },
+    BoundaryCase { "a_hair_early", 120.0, 48000.0, 500, aHairEarly },
+    BoundaryCase { "a_hair_early_at_96k", 90.0, 96000.0, 64, aHairEarly }),
+    [] (const auto& info) { return std::string (info.param.name); });

@@ -18,14 +18,15 @@ constexpr int exitUsage = 2;
 
 juce::String usage()
 {
-    return "usage: VelmarinoHost COMMAND ...   (PLUGIN: a .vst3 bundle, or a .lv2 bundle on Linux)\n"
+    return "usage: VelmarinoHost COMMAND ...   (PLUGIN: a .vst3 bundle, a .clap file, or a .lv2 bundle on Linux)\n"
            "  info PLUGIN.vst3\n"
            + host::renderUsage()
            + "  state PLUGIN.vst3 save OUT.bin\n"
              "  state PLUGIN.vst3 roundtrip IN.bin [OUT.bin]\n"
              "  snapshot PLUGIN.vst3 OUT.png [--size compact|large] [--state FILE]\n"
-             "      [--hold-until FILE] [--save-state OUT.bin]\n"
+             "      [--hold-until FILE] [--save-state OUT.bin] [--playing-at BEAT]\n"
              "      (needs an X display; --state restores a component state before the editor opens;\n"
+             "       --playing-at plays one block from BEAT at 120 bpm before the picture is taken;\n"
              "       --hold-until prints the editor's X window id and keeps it open until FILE exists;\n"
              "       --save-state writes the component state once the editor is done)\n";
 }

@@ -11,6 +11,7 @@
 
 #include "Snapshot.h"
 
+#include <cmath>
 #include <iostream>
 
 #if JUCE_LINUX
@@ -146,6 +147,39 @@ juce::Image grabWindow (::Display* display, ::Window window, int width, int heig
     return result;
 }
 
+// The host plays one block from `beat` (120 bpm, 48 kHz), as a DAW does with
+// its transport rolling, so that the editor follows the play position on its
+// own timer.
+void playOneBlockAt (juce::AudioPluginInstance& instance, double beat)
+{
+    struct PlayingHead final : juce::AudioPlayHead
+    {
+        juce::Optional<PositionInfo> getPosition() const override { return position; }
+        PositionInfo position;
+    } head;
+
+    constexpr double sampleRate = 48000.0, bpm = 120.0;
+    constexpr int blockSize = 512;
+
+    head.position.setBpm (bpm);
+    head.position.setTimeSignature (juce::AudioPlayHead::TimeSignature { 4, 4 });
+    head.position.setPpqPosition (beat);
+    head.position.setPpqPositionOfLastBarStart (std::floor (beat / 4.0) * 4.0);
+    head.position.setTimeInSamples ((juce::int64) std::llround (beat * 60.0 / bpm * sampleRate));
+    head.position.setTimeInSeconds (beat * 60.0 / bpm);
+    head.position.setIsPlaying (true);
+
+    instance.prepareToPlay (sampleRate, blockSize);
+    instance.setPlayHead (&head);
+
+    juce::AudioBuffer<float> buffer (juce::jmax (1, instance.getTotalNumOutputChannels(), instance.getTotalNumInputChannels()), blockSize);
+    buffer.clear();
+    juce::MidiBuffer midi;
+    instance.processBlock (buffer, midi);
+
+    instance.setPlayHead (nullptr);
+}
+
 bool clickAt (::Display* display, ::Window window, EditorMessageLoop& loop, int x, int y)
 {
    #if VELMARINO_HOST_HAS_XTEST
@@ -179,6 +213,7 @@ int runSnapshotCommand (const juce::StringArray& args)
         fail ("snapshot needs PLUGIN.vst3 and OUT.png");
 
     bool large = false;
+    juce::Optional<double> playingAt;
     juce::String statePath, holdPath, savedStatePath;
     for (int i = 3; i < args.size(); ++i)
     {
@@ -195,7 +230,14 @@ int runSnapshotCommand (const juce::StringArray& args)
             holdPath = args[++i];
         else if (args[i] == "--save-state" && i + 1 < args.size())
             savedStatePath = args[++i];
-        else if (args[i] == "--size" || args[i] == "--state" || args[i] == "--hold-until" || args[i] == "--save-state")
+        else if (args[i] == "--playing-at" && i + 1 < args.size())
+        {
+            playingAt = parseDouble ("--playing-at", args[++i]);
+            if (*playingAt < 0.0)
+                fail ("bad value for --playing-at: " + args[i] + " (a beat at or after 0)");
+        }
+        else if (args[i] == "--size" || args[i] == "--state" || args[i] == "--hold-until" || args[i] == "--save-state"
+                 || args[i] == "--playing-at")
             fail ("option " + args[i] + " needs a value");
         else
             fail ("unknown snapshot option " + args[i]);
@@ -273,7 +315,16 @@ int runSnapshotCommand (const juce::StringArray& args)
         loop.runFor (300);
     }
 
+    if (playingAt.hasValue())
+    {
+        playOneBlockAt (*instance, *playingAt);
+        loop.runFor (600);
+    }
+
     const auto image = grabWindow (connection.display, window, editor->getWidth(), editor->getHeight());
+
+    if (playingAt.hasValue())
+        instance->releaseResources();
 
     if (savedStatePath.isNotEmpty())
     {
