@@ -226,15 +226,11 @@ def check_host_loads_installed_plugin(plugin, format_name):
     rate, channels = wavfile.read_wav(wav)
     loop, note = 2 * rate, rate // 2
     left = channels[0]
-    # CLAP hands the song position over in fixed point (2^-31 beat): the next
-    # loop's note may start one sample before the exact place. Where the note
-    # falls to the sample is the business of the plug-in's own tests.
-    early = 1 if format_name == "CLAP" else 0
     h.check(len(left) == 2 * loop, f"{format_name} render: two loops of {loop} samples, got {len(left)}")
     for start in (0, loop):
         h.check(all(x != 0.0 for x in left[start + 100:start + note - 100]),
                 f"{format_name} render: the note sounds in the loop starting at sample {start}")
-        h.check(all(x == 0.0 for x in left[start + note + rate // 20:start + loop - early]),
+        h.check(all(x == 0.0 for x in left[start + note + rate // 20:start + loop]),
                 f"{format_name} render: silence after the note in the loop starting at sample {start}")
 
     saved = h.path(f"saved-{format_name}.bin")
