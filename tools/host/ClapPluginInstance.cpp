@@ -220,7 +220,6 @@ juce::AudioChannelSet channelSetFor (uint32_t channelCount)
 
 clap_beattime toBeatTime (double beats) { return (clap_beattime) std::llround (beats * (double) CLAP_BEATTIME_FACTOR); }
 clap_sectime toSecTime (double seconds) { return (clap_sectime) std::llround (seconds * (double) CLAP_SECTIME_FACTOR); }
-
 } // namespace
 
 juce::AudioProcessor::BusesProperties ClapPluginInstance::busesFromPorts (const clap_plugin& plugin)
@@ -263,6 +262,7 @@ std::unique_ptr<ClapPluginInstance> ClapPluginInstance::create (std::shared_ptr<
     if (! plugin->init (plugin))
     {
         plugin->destroy (plugin);
+        connection->plugin = nullptr;
         fail ("the CLAP plug-in " + description.name + " failed to initialise");
     }
 
