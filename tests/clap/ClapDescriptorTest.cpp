@@ -11,6 +11,7 @@
 #include <clap/clap.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <set>
 #include <string>
@@ -201,6 +202,40 @@ TEST_F (ClapEntry, OffersStateAndAnEmbeddableGui)
 }
 
 //==============================================================================
+// One 512-sample block through an active, processing plug-in: the given
+// transport (or none) and input events; returns the left channel.
+constexpr uint32_t blockSize = 512;
+
+const clap_input_events noEvents {
+    nullptr,
+    [] (const clap_input_events*) -> uint32_t { return 0; },
+    [] (const clap_input_events*, uint32_t) -> const clap_event_header* { return nullptr; }
+};
+
+std::vector<float> processOneBlock (const clap_plugin* plugin, const clap_event_transport* transport,
+                                    const clap_input_events& events)
+{
+    std::vector<float> left (blockSize), right (blockSize);
+    float* channels[] = { left.data(), right.data() };
+    clap_audio_buffer output {};
+    output.data32 = channels;
+    output.channel_count = 2;
+
+    clap_output_events discarded {};
+    discarded.try_push = [] (const clap_output_events*, const clap_event_header*) { return true; };
+
+    clap_process process {};
+    process.frames_count = blockSize;
+    process.transport = transport;
+    process.audio_outputs = &output;
+    process.audio_outputs_count = 1;
+    process.in_events = &events;
+    process.out_events = &discarded;
+    EXPECT_NE (plugin->process (plugin, &process), CLAP_PROCESS_ERROR);
+    return left;
+}
+
+//==============================================================================
 // The editor in a window of the host's: it appears as a child of that window
 // at the plug-in's size, and goes when the GUI is destroyed.
 #if defined(_WIN32)
@@ -238,6 +273,118 @@ TEST_F (ClapEntry, ItsGuiLivesInTheHostsWindow)
 
     gui->destroy (plugin);
     EXPECT_EQ (countChildWindows (parent), 0);
+    DestroyWindow (parent);
+}
+
+// The window's pixels as the screen shows them (0x00RRGGBB, row by row).
+std::vector<uint32_t> capture (HWND window, int width, int height)
+{
+    const auto screen = GetDC (window);
+    const auto memory = CreateCompatibleDC (screen);
+    BITMAPINFO info {};
+    info.bmiHeader.biSize = sizeof (BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;   // top-down rows
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    const auto bitmap = CreateDIBSection (memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    const auto previous = SelectObject (memory, bitmap);
+    BitBlt (memory, 0, 0, width, height, screen, 0, 0, SRCCOPY);
+    std::vector<uint32_t> pixels (static_cast<const uint32_t*> (bits), static_cast<const uint32_t*> (bits) + width * height);
+    SelectObject (memory, previous);
+    DeleteObject (bitmap);
+    DeleteDC (memory);
+    ReleaseDC (window, screen);
+    return pixels;
+}
+
+// The plug-in's window lives on this thread: its messages (paints, timers)
+// arrive as the host's message loop dispatches them.
+void runMessageLoop (DWORD milliseconds)
+{
+    const auto end = GetTickCount() + milliseconds;
+    while (GetTickCount() < end)
+    {
+        MSG message;
+        while (PeekMessageA (&message, nullptr, 0, 0, PM_REMOVE))
+        {
+            TranslateMessage (&message);
+            DispatchMessageA (&message);
+        }
+        Sleep (10);
+    }
+}
+
+// The column of the grid holding the most play-cursor pixels (bright yellow).
+int cursorColumn (const std::vector<uint32_t>& pixels, int width)
+{
+    std::vector<int> counts ((size_t) width, 0);
+    for (size_t i = 0; i < pixels.size(); ++i)
+    {
+        const auto r = (pixels[i] >> 16) & 0xff, g = (pixels[i] >> 8) & 0xff, b = pixels[i] & 0xff;
+        if (r > 200 && g > 200 && b < 80 && (int) (i % (size_t) width) < 560 && (int) (i / (size_t) width) < 390)
+            ++counts[i % (size_t) width];
+    }
+    const auto best = std::max_element (counts.begin(), counts.end());
+    return *best > 0 ? (int) (best - counts.begin()) : -1;
+}
+
+// With the host's transport rolling, the editor follows the play position on
+// its own timer, driven by the host's message loop: the cursor moves to the
+// step being played (beat 3.5 is step 14, 278 pixels from the window's left
+// edge in the compact window).
+TEST_F (ClapEntry, ItsGuiPaintsAndFollowsThePlayPosition)
+{
+    const auto* plugin = createInitialised();
+    ASSERT_NE (plugin, nullptr);
+    const auto* gui = extension<clap_plugin_gui> (plugin, CLAP_EXT_GUI);
+    ASSERT_NE (gui, nullptr);
+
+    const auto parent = CreateWindowExA (0, "STATIC", "host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 900, 600,
+                                         nullptr, nullptr, GetModuleHandleA (nullptr), nullptr);
+    ASSERT_NE (parent, nullptr);
+    ASSERT_TRUE (gui->create (plugin, CLAP_WINDOW_API_WIN32, false));
+    clap_window window {};
+    window.api = CLAP_WINDOW_API_WIN32;
+    window.win32 = parent;
+    ASSERT_TRUE (gui->set_parent (plugin, &window));
+    gui->show (plugin);
+    runMessageLoop (1500);
+
+    const auto editorWindow = GetWindow (parent, GW_CHILD);
+    ASSERT_NE (editorWindow, nullptr);
+    const auto stopped = capture (editorWindow, 700, 500);
+    EXPECT_GT (std::set<uint32_t> (stopped.begin(), stopped.end()).size(), 20u) << "the editor paints itself";
+
+    ASSERT_TRUE (plugin->activate (plugin, 48000.0, 1, blockSize));
+    ASSERT_TRUE (plugin->start_processing (plugin));
+    clap_event_transport transport {};
+    transport.header = { sizeof (clap_event_transport), 0, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_TRANSPORT, 0 };
+    transport.flags = CLAP_TRANSPORT_HAS_TEMPO | CLAP_TRANSPORT_HAS_BEATS_TIMELINE | CLAP_TRANSPORT_HAS_TIME_SIGNATURE
+                    | CLAP_TRANSPORT_IS_PLAYING;
+    transport.tempo = 120.0;
+    transport.song_pos_beats = (clap_beattime) (3.5 * (double) CLAP_BEATTIME_FACTOR);
+    transport.tsig_num = 4;
+    transport.tsig_denom = 4;
+    processOneBlock (plugin, &transport, noEvents);
+    runMessageLoop (1000);
+
+    // The framework's Windows windows hand their repaints to the system at the
+    // display's vertical blank, which wine on a virtual X server never
+    // reports; the window system's own repaint (as after the host window was
+    // covered) shows what the editor holds now.
+    InvalidateRect (editorWindow, nullptr, FALSE);
+    runMessageLoop (300);
+
+    const auto playing = capture (editorWindow, 700, 500);
+    const auto column = cursorColumn (playing, 700);
+    EXPECT_NEAR (column, 278, 1) << "the play cursor's column; it stood at " << cursorColumn (stopped, 700);
+
+    plugin->stop_processing (plugin);
+    plugin->deactivate (plugin);
+    gui->destroy (plugin);
     DestroyWindow (parent);
 }
 #else
@@ -354,14 +501,8 @@ void playOneRound (const clap_plugin_entry& entry)
     const auto* plugin = factory->create_plugin (factory, &bareHost, expectedId);
     ASSERT_NE (plugin, nullptr);
     ASSERT_TRUE (plugin->init (plugin));
-    ASSERT_TRUE (plugin->activate (plugin, 48000.0, 1, 512));
+    ASSERT_TRUE (plugin->activate (plugin, 48000.0, 1, blockSize));
     ASSERT_TRUE (plugin->start_processing (plugin));
-
-    std::vector<float> left (512), right (512);
-    float* channels[] = { left.data(), right.data() };
-    clap_audio_buffer output {};
-    output.data32 = channels;
-    output.channel_count = 2;
 
     const clap_event_note noteOn { { sizeof (clap_event_note), 10, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_NOTE_ON, 0 },
                                    -1, 0, 0, 60, 0.8 };
@@ -369,17 +510,8 @@ void playOneRound (const clap_plugin_entry& entry)
     events.ctx = const_cast<clap_event_note*> (&noteOn);
     events.size = [] (const clap_input_events*) -> uint32_t { return 1; };
     events.get = [] (const clap_input_events* list, uint32_t) { return static_cast<const clap_event_header*> (list->ctx); };
-    clap_output_events discarded {};
-    discarded.try_push = [] (const clap_output_events*, const clap_event_header*) { return true; };
 
-    clap_process process {};
-    process.frames_count = 512;
-    process.audio_outputs = &output;
-    process.audio_outputs_count = 1;
-    process.in_events = &events;
-    process.out_events = &discarded;
-    EXPECT_NE (plugin->process (plugin, &process), CLAP_PROCESS_ERROR);
-
+    const auto left = processOneBlock (plugin, nullptr, events);
     bool sounded = false;
     for (const auto sample : left)
         sounded = sounded || sample != 0.0f;
