@@ -239,6 +239,21 @@ std::vector<float> processOneBlock (const clap_plugin* plugin, const clap_event_
 // The editor in a window of the host's: it appears as a child of that window
 // at the plug-in's size, and goes when the GUI is destroyed.
 #if defined(_WIN32)
+// A top-level window of the host's, as a DAW gives a plug-in's editor.
+HWND createHostWindow()
+{
+    return CreateWindowExA (0, "STATIC", "host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 900, 600,
+                            nullptr, nullptr, GetModuleHandleA (nullptr), nullptr);
+}
+
+clap_window asClapWindow (HWND parent)
+{
+    clap_window window {};
+    window.api = CLAP_WINDOW_API_WIN32;
+    window.win32 = parent;
+    return window;
+}
+
 int countChildWindows (HWND parent)
 {
     int count = 0;
@@ -254,8 +269,7 @@ TEST_F (ClapEntry, ItsGuiLivesInTheHostsWindow)
     const auto* gui = extension<clap_plugin_gui> (plugin, CLAP_EXT_GUI);
     ASSERT_NE (gui, nullptr);
 
-    const auto parent = CreateWindowExA (0, "STATIC", "host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 900, 600,
-                                         nullptr, nullptr, GetModuleHandleA (nullptr), nullptr);
+    const auto parent = createHostWindow();
     ASSERT_NE (parent, nullptr);
 
     ASSERT_TRUE (gui->create (plugin, CLAP_WINDOW_API_WIN32, false));
@@ -264,9 +278,7 @@ TEST_F (ClapEntry, ItsGuiLivesInTheHostsWindow)
     EXPECT_EQ (width, 700u);
     EXPECT_EQ (height, 500u);
 
-    clap_window window {};
-    window.api = CLAP_WINDOW_API_WIN32;
-    window.win32 = parent;
+    const auto window = asClapWindow (parent);
     EXPECT_TRUE (gui->set_parent (plugin, &window));
     EXPECT_TRUE (gui->show (plugin));
     EXPECT_GT (countChildWindows (parent), 0);
@@ -342,13 +354,10 @@ TEST_F (ClapEntry, ItsGuiPaintsAndFollowsThePlayPosition)
     const auto* gui = extension<clap_plugin_gui> (plugin, CLAP_EXT_GUI);
     ASSERT_NE (gui, nullptr);
 
-    const auto parent = CreateWindowExA (0, "STATIC", "host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 900, 600,
-                                         nullptr, nullptr, GetModuleHandleA (nullptr), nullptr);
+    const auto parent = createHostWindow();
     ASSERT_NE (parent, nullptr);
     ASSERT_TRUE (gui->create (plugin, CLAP_WINDOW_API_WIN32, false));
-    clap_window window {};
-    window.api = CLAP_WINDOW_API_WIN32;
-    window.win32 = parent;
+    const auto window = asClapWindow (parent);
     ASSERT_TRUE (gui->set_parent (plugin, &window));
     gui->show (plugin);
     runMessageLoop (1500);

@@ -17,11 +17,10 @@ Host MIDI controllers: the framework's VST3 hosting hands them over as
 parameter changes on a block's first sample, CLAP on their own sample; the
 scripts put them on block starts."""
 
-import struct
 import sys
 
+import formatcompare as fc
 import hosttest as h
-import wavfile
 from pngfile import read_png
 
 clap_file = sys.argv[3]
@@ -77,92 +76,28 @@ SCRIPTS = {
 }
 
 
-def render_both(name, state, options):
-    renders = {}
-    for format_name, bundle in FORMATS.items():
-        wav = h.path(f"{name}.{format_name}.wav")
-        h.run("render", bundle, wav, "--state", state, *options)
-        renders[format_name] = wavfile.read_wav(wav)[1]
-    return renders["VST3"], renders["CLAP"]
-
-
-for waveform, sound in enumerate(["sine", "square"]):
-    state = h.write_state(f"{sound}.bin", h.pattern_state(
-        NOTES, waveform=waveform * 2, attack=0.02, decay=0.15, sustain=0.6, release=0.3, shift=12, volume=0.9))
-    for name, options in SCRIPTS.items():
-        vst3, clap = render_both(f"{sound}-{name.replace(' ', '-')}", state, options)
-        h.check(any(x != 0.0 for x in vst3[0]), f"{sound}, {name}: the VST3 render has sound")
-        h.check(len(vst3) == len(clap) == 2, f"{sound}, {name}: two channels from both formats")
-        for channel in range(min(len(vst3), len(clap))):
-            differing = [i for i, (a, b) in enumerate(zip(vst3[channel], clap[channel])) if a != b]
-            h.check(len(vst3[channel]) == len(clap[channel]) and not differing,
-                    f"{sound}, {name}, channel {channel}: {len(vst3[channel])} VST3 samples, {len(clap[channel])} CLAP; "
-                    f"{len(differing)} differ" + (f", the first at {differing[0]}" if differing else ""))
+fc.check_same_samples(FORMATS, NOTES, SCRIPTS)
 
 # --- State across the formats -------------------------------------------------------
 
 
-def document(data):
-    """The plug-in's state document (magic, length, text, zero byte), without
-    what a format's wrapper may add after it."""
-    if len(data) < 8 or data[:4] != b"VC2!":
-        return None
-    length = struct.unpack_from("<I", data, 4)[0]
-    return data[:8 + length + 1]
-
-
-for saved_by, restored_by in [("CLAP", "VST3"), ("VST3", "CLAP")]:
-    # A fresh instance's own random pattern, saved through one format.
-    saved = h.path(f"saved-by-{saved_by}.bin")
-    h.run("state", FORMATS[saved_by], "save", saved)
-    original = open(saved, "rb").read()
-    h.check(document(original) is not None and b"<Notes>" in original,
-            f"{saved_by} saves the plug-in's state document: {original[:16]!r}")
-
-    # Restored through the other format and saved again: the same document.
-    again = h.path(f"saved-by-{saved_by}-through-{restored_by}.bin")
-    h.run("state", FORMATS[restored_by], "roundtrip", saved, again)
-    h.check(document(open(again, "rb").read()) == document(original),
-            f"a state saved through {saved_by} comes back through {restored_by} with the same document")
-
-    # And it plays the same pattern in both.
-    renders = {}
-    for format_name, bundle in FORMATS.items():
-        wav = h.path(f"pattern-from-{saved_by}.{format_name}.wav")
-        h.run("render", bundle, wav, "--state", saved, "--bpm", "120", "--loops", "1")
-        renders[format_name] = wavfile.read_wav(wav)[1][0]
-    h.check(any(x != 0.0 for x in renders["VST3"]) and renders["VST3"] == renders["CLAP"],
-            f"the pattern saved through {saved_by} sounds the same through both formats")
+fc.check_state_across(FORMATS)
 
 # The CLAP state is the plug-in's document alone: nothing of a wrapper after it.
 clap_saved = open(h.path("saved-by-CLAP.bin"), "rb").read()
-h.check(document(clap_saved) == clap_saved, "the CLAP state holds the plug-in's document and nothing else")
+h.check(fc.document(clap_saved) == clap_saved, "the CLAP state holds the plug-in's document and nothing else")
 
 # --- The editor ---------------------------------------------------------------------------
 #
 # Opened through the CLAP GUI extension (an X11 window embedded by the host)
-# and as the VST3 editor, with the same pattern: the same pixels. Compact
-# windows are taken first: the large window is reached by clicking the size
-# button through the X server, and the pointer then rests on it, so its hover
-# highlight is caught at whatever point of its fade the picture is taken.
+# and as the VST3 editor, with the same pattern: the same pixels
+# (formatcompare.check_same_editor).
 
 known = h.write_state("known.bin", h.pattern_state([(60, 0, 2), (24, 4, 3), (72, 31, 4)], total_steps=48))
 if not h.on_windows():   # the snapshot reads an X server's pixels
     h.use_private_display()
-for size in ("compact", "large") if not h.on_windows() else ():
-    pictures = {}
-    for format_name, bundle in FORMATS.items():
-        picture = h.path(f"editor-{size}.{format_name}.png")
-        h.run("snapshot", bundle, picture, "--size", size, "--state", known)
-        pictures[format_name] = read_png(picture)
-    (vst3_width, vst3_height, vst3_rows), (clap_width, clap_height, clap_rows) = pictures["VST3"], pictures["CLAP"]
-    h.check((clap_width, clap_height) == (vst3_width, vst3_height),
-            f"the {size} editor has the same size through CLAP as through VST3: "
-            f"{clap_width}x{clap_height}, {vst3_width}x{vst3_height}")
-    differing = sum(1 for a, b in zip(vst3_rows, clap_rows) for x, y in zip(a, b) if x != y)
-    allowed = 0 if size == "compact" else vst3_width * vst3_height // 100
-    h.check(differing <= allowed, f"the {size} editor looks the same through CLAP as through VST3: "
-                                  f"{differing} pixels differ (at most {allowed})")
+if not h.on_windows():
+    fc.check_same_editor(FORMATS, known)
 
 # The play cursor: with the transport rolling (the host plays a block from a
 # beat), the editor repaints on its own timer, which runs through the CLAP
@@ -188,7 +123,7 @@ if not h.on_windows():
             picture = h.path(f"editor-playing-at-{beat}.{format_name}.png")
             h.run("snapshot", bundle, picture, "--state", known, "--playing-at", beat)
             pictures[format_name] = read_png(picture)[2]
-        differing = sum(1 for a, b in zip(pictures["VST3"], pictures["CLAP"]) for x, y in zip(a, b) if x != y)
+        differing = fc.differing_pixels(pictures["VST3"], pictures["CLAP"])
         h.check(differing == 0, f"playing at beat {beat}, the editor looks the same through CLAP as through VST3: "
                                 f"{differing} pixels differ")
         columns[beat] = cursor_column(pictures["CLAP"])

@@ -13,12 +13,10 @@ Tempos are ones a 32-bit float holds exactly (time:beatsPerMinute is a float).""
 
 import os
 import shutil
-import struct
 import sys
 
+import formatcompare as fc
 import hosttest as h
-import wavfile
-from pngfile import read_png
 
 lv2_bundle = sys.argv[3]
 h.setup()
@@ -53,58 +51,12 @@ SCRIPTS = {
                   "--at", "100000:note-off=62", "--at", "150000:note-on=70"],
 }
 
-for waveform, sound in enumerate(["sine", "square"]):
-    state = h.write_state(f"{sound}.bin", h.pattern_state(
-        NOTES, waveform=waveform * 2, attack=0.02, decay=0.15, sustain=0.6, release=0.3, shift=12, volume=0.9))
-    for name, options in SCRIPTS.items():
-        renders = {}
-        for format_name, bundle in FORMATS.items():
-            wav = h.path(f"{sound}-{name.replace(' ', '-')}.{format_name}.wav")
-            h.run("render", bundle, wav, "--state", state, *options)
-            renders[format_name] = wavfile.read_wav(wav)[1]
-        vst3, lv2 = renders["VST3"], renders["LV2"]
-        h.check(any(x != 0.0 for x in vst3[0]), f"{sound}, {name}: the VST3 render has sound")
-        h.check(len(vst3) == len(lv2) == 2, f"{sound}, {name}: two channels from both formats")
-        for channel in range(min(len(vst3), len(lv2))):
-            differing = [i for i, (a, b) in enumerate(zip(vst3[channel], lv2[channel])) if a != b]
-            h.check(len(vst3[channel]) == len(lv2[channel]) and not differing,
-                    f"{sound}, {name}, channel {channel}: {len(vst3[channel])} VST3 samples, {len(lv2[channel])} LV2; "
-                    f"{len(differing)} differ" + (f", the first at {differing[0]}" if differing else ""))
+fc.check_same_samples(FORMATS, NOTES, SCRIPTS)
 
 # --- State across the formats -------------------------------------------------------
 
 
-def document(data):
-    """The plug-in's state document (magic, length, text, zero byte), without
-    what a format's wrapper may add after it."""
-    if len(data) < 8 or data[:4] != b"VC2!":
-        return None
-    length = struct.unpack_from("<I", data, 4)[0]
-    return data[:8 + length + 1]
-
-
-for saved_by, restored_by in [("LV2", "VST3"), ("VST3", "LV2")]:
-    # A fresh instance's own random pattern, saved through one format.
-    saved = h.path(f"saved-by-{saved_by}.bin")
-    h.run("state", FORMATS[saved_by], "save", saved)
-    original = open(saved, "rb").read()
-    h.check(document(original) is not None and b"<Notes>" in original,
-            f"{saved_by} saves the plug-in's state document: {original[:16]!r}")
-
-    # Restored through the other format and saved again: the same document.
-    again = h.path(f"saved-by-{saved_by}-through-{restored_by}.bin")
-    h.run("state", FORMATS[restored_by], "roundtrip", saved, again)
-    h.check(document(open(again, "rb").read()) == document(original),
-            f"a state saved through {saved_by} comes back through {restored_by} with the same document")
-
-    # And it plays the same pattern in both.
-    renders = {}
-    for format_name, bundle in FORMATS.items():
-        wav = h.path(f"pattern-from-{saved_by}.{format_name}.wav")
-        h.run("render", bundle, wav, "--state", saved, "--bpm", "120", "--loops", "1")
-        renders[format_name] = wavfile.read_wav(wav)[1][0]
-    h.check(any(x != 0.0 for x in renders["VST3"]) and renders["VST3"] == renders["LV2"],
-            f"the pattern saved through {saved_by} sounds the same through both formats")
+fc.check_state_across(FORMATS)
 
 # A document written by hand reads the same through both formats: each saves
 # it back in the plug-in's own form, the same bytes.
@@ -112,33 +64,18 @@ known = h.write_state("known.bin", h.pattern_state([(60, 0, 2), (24, 4, 3), (72,
 restored = {}
 for format_name, bundle in FORMATS.items():
     h.run("state", bundle, "roundtrip", known, h.path(f"known.{format_name}.bin"))
-    restored[format_name] = document(open(h.path(f"known.{format_name}.bin"), "rb").read())
+    restored[format_name] = fc.document(open(h.path(f"known.{format_name}.bin"), "rb").read())
 h.check(restored["LV2"] is not None and b'totalSteps="48"' in restored["LV2"] and restored["LV2"] == restored["VST3"],
         "a known document restored through LV2 saves the same document as through VST3")
 
 # --- The editor ---------------------------------------------------------------------------
 #
 # Opened as the plug-in's LV2 UI (an X11 UI embedded by the host) and as its
-# VST3 editor, with the same pattern: the same pixels in the compact window.
-# The large window is reached by clicking the size button through the X
-# server, and the pointer then rests on it: its hover highlight is caught at
-# whatever point of its fade the picture is taken, so a few pixels may differ.
+# VST3 editor, with the same pattern: the same pixels (a few may differ in
+# the large window: formatcompare.check_same_editor).
 
 h.use_private_display()
-for size in ("compact", "large"):
-    pictures = {}
-    for format_name, bundle in FORMATS.items():
-        picture = h.path(f"editor-{size}.{format_name}.png")
-        h.run("snapshot", bundle, picture, "--size", size, "--state", known)
-        pictures[format_name] = read_png(picture)
-    (vst3_width, vst3_height, vst3_rows), (lv2_width, lv2_height, lv2_rows) = pictures["VST3"], pictures["LV2"]
-    h.check((lv2_width, lv2_height) == (vst3_width, vst3_height),
-            f"the {size} editor has the same size through LV2 as through VST3: "
-            f"{lv2_width}x{lv2_height}, {vst3_width}x{vst3_height}")
-    differing = sum(1 for a, b in zip(vst3_rows, lv2_rows) for x, y in zip(a, b) if x != y)
-    allowed = 0 if size == "compact" else vst3_width * vst3_height // 100
-    h.check(differing <= allowed, f"the {size} editor looks the same through LV2 as through VST3: "
-                                  f"{differing} pixels differ (at most {allowed})")
+fc.check_same_editor(FORMATS, known)
 
 # --- Another copy where LV2 hosts look ------------------------------------------------
 #

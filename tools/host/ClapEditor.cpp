@@ -121,7 +121,7 @@ private:
 const clap_plugin_gui* usableGui (const ClapPluginInstance& instance)
 {
    #if JUCE_LINUX || JUCE_WINDOWS
-    const auto* gui = instance.getExtension<clap_plugin_gui> (CLAP_EXT_GUI);
+    const auto* gui = findExtension<clap_plugin_gui> (instance.getPlugin(), CLAP_EXT_GUI);
     return gui != nullptr && gui->is_api_supported (instance.getPlugin(), windowApi, false) ? gui : nullptr;
    #else
     juce::ignoreUnused (instance);

@@ -13,6 +13,13 @@
 
 namespace host
 {
+// The plug-in's extension with this id, or null (also for no plug-in).
+template <typename Extension>
+const Extension* findExtension (const clap_plugin* plugin, const char* id)
+{
+    return plugin != nullptr ? static_cast<const Extension*> (plugin->get_extension (plugin, id)) : nullptr;
+}
+
 // One loaded `.clap` file: its entry initialised for as long as this object
 // lives (init on load, deinit before the library is closed), and its plug-in
 // factory. Instances keep it alive while they exist.

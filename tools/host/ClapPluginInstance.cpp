@@ -77,7 +77,7 @@ public:
         host.vendor = "Quenbar";
         host.url = "";
         host.version = "1.0.0";
-        host.get_extension = getExtension;
+        host.get_extension = getHostExtension;
         host.request_restart = [] (const clap_host*) {};
         host.request_process = [] (const clap_host*) {};
         host.request_callback = [] (const clap_host* h) { from (h).triggerAsyncUpdate(); };   // from any thread
@@ -103,7 +103,7 @@ private:
 
         void timerCallback() override
         {
-            if (const auto* support = owner.extension<clap_plugin_timer_support> (CLAP_EXT_TIMER_SUPPORT))
+            if (const auto* support = findExtension<clap_plugin_timer_support> (owner.plugin, CLAP_EXT_TIMER_SUPPORT))
                 support->on_timer (owner.plugin, id);
         }
 
@@ -112,12 +112,6 @@ private:
     };
 
     static Connection& from (const clap_host* h) { return *static_cast<Connection*> (h->host_data); }
-
-    template <typename Extension>
-    const Extension* extension (const char* id) const
-    {
-        return plugin != nullptr ? static_cast<const Extension*> (plugin->get_extension (plugin, id)) : nullptr;
-    }
 
     bool registerTimer (uint32_t periodMs, clap_id& id)
     {
@@ -139,7 +133,7 @@ private:
         watchedFds.push_back (fd);
         juce::LinuxEventLoop::registerFdCallback (fd, [this] (int readyFd)
         {
-            if (const auto* support = extension<clap_plugin_posix_fd_support> (CLAP_EXT_POSIX_FD_SUPPORT))
+            if (const auto* support = findExtension<clap_plugin_posix_fd_support> (plugin, CLAP_EXT_POSIX_FD_SUPPORT))
                 support->on_fd (plugin, readyFd, CLAP_POSIX_FD_READ);
         });
         return true;
@@ -163,7 +157,7 @@ private:
             plugin->on_main_thread (plugin);
     }
 
-    static const void* CLAP_ABI getExtension (const clap_host*, const char* id)
+    static const void* CLAP_ABI getHostExtension (const clap_host*, const char* id)
     {
         static const clap_host_timer_support timerSupport {
             [] (const clap_host* h, uint32_t periodMs, clap_id* timerId) { return from (h).registerTimer (periodMs, *timerId); },
@@ -225,7 +219,7 @@ clap_sectime toSecTime (double seconds) { return (clap_sectime) std::llround (se
 juce::AudioProcessor::BusesProperties ClapPluginInstance::busesFromPorts (const clap_plugin& plugin)
 {
     BusesProperties buses;
-    const auto* ports = static_cast<const clap_plugin_audio_ports*> (plugin.get_extension (&plugin, CLAP_EXT_AUDIO_PORTS));
+    const auto* ports = findExtension<clap_plugin_audio_ports> (&plugin, CLAP_EXT_AUDIO_PORTS);
 
     if (ports == nullptr)
         return buses;
@@ -447,14 +441,14 @@ void ClapPluginInstance::processBlock (juce::AudioBuffer<float>& buffer, juce::M
 //==============================================================================
 uint32_t ClapPluginInstance::countNotePorts (bool isInput) const
 {
-    const auto* ports = getExtension<clap_plugin_note_ports> (CLAP_EXT_NOTE_PORTS);
+    const auto* ports = findExtension<clap_plugin_note_ports> (plugin, CLAP_EXT_NOTE_PORTS);
     return ports != nullptr ? ports->count (plugin, isInput) : 0;
 }
 
 void ClapPluginInstance::getStateInformation (juce::MemoryBlock& destData)
 {
     destData.reset();
-    const auto* state = getExtension<clap_plugin_state> (CLAP_EXT_STATE);
+    const auto* state = findExtension<clap_plugin_state> (plugin, CLAP_EXT_STATE);
 
     if (state == nullptr)
         return;
@@ -473,7 +467,7 @@ void ClapPluginInstance::getStateInformation (juce::MemoryBlock& destData)
 
 void ClapPluginInstance::setStateInformation (const void* data, int sizeInBytes)
 {
-    const auto* state = getExtension<clap_plugin_state> (CLAP_EXT_STATE);
+    const auto* state = findExtension<clap_plugin_state> (plugin, CLAP_EXT_STATE);
 
     if (state == nullptr)
         return;

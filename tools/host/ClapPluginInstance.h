@@ -45,7 +45,7 @@ private:
 //   (clap_event_transport), the MIDI buffer as note and MIDI events at their
 //   sample offsets.
 // - The state is the bytes of the state extension, unwrapped.
-// - The editor embeds the plug-in's GUI (X11 on Linux); the plug-in's timers
+// - The editor embeds the plug-in's GUI (X11 on Linux, Win32 on Windows); the plug-in's timers
 //   and file descriptors run on the host's message loop.
 class ClapPluginInstance final : public juce::AudioPluginInstance
 {
@@ -81,13 +81,6 @@ public:
     // The state extension's bytes, as a CLAP host stores them in a project.
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
-
-    // The plug-in's extension with this id, or null.
-    template <typename Extension>
-    const Extension* getExtension (const char* id) const
-    {
-        return static_cast<const Extension*> (plugin->get_extension (plugin, id));
-    }
 
     const clap_plugin* getPlugin() const noexcept { return plugin; }
 
