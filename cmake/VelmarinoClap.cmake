@@ -2,10 +2,13 @@
 # bridge JUCE plug-ins use to build a CLAP. The bridge (with the CLAP headers
 # and clap-helpers) comes as a source archive beside the framework archives; it
 # is unpacked into the build folder once and never into the source tree.
-#   VELMARINO_BUILD_CLAP     ON by default
+#   VELMARINO_BUILD_CLAP     AUTO (default): build it when the archive is there,
+#                            otherwise say so and build the other formats;
+#                            ON: the archive is required; OFF: no CLAP
 #   VELMARINO_THIRD_PARTY    folder holding the archive (default ../shared/third_party)
 
-option(VELMARINO_BUILD_CLAP "Build the CLAP plug-in (needs the clap-juce-extensions archive)" ON)
+set(VELMARINO_BUILD_CLAP AUTO CACHE STRING "Build the CLAP plug-in (needs the clap-juce-extensions archive): AUTO, ON or OFF")
+set_property(CACHE VELMARINO_BUILD_CLAP PROPERTY STRINGS AUTO ON OFF)
 
 set(velmarino_clap_archive_name "clap-juce-extensions-0.26.0-51a9359")
 
@@ -28,9 +31,12 @@ function(velmarino_add_clap_plugin target)
 
     if(NOT EXISTS "${unpacked}/.unpacked")
         if(NOT EXISTS "${archive}")
-            message(FATAL_ERROR
-                "The CLAP plug-in needs ${archive} (set VELMARINO_THIRD_PARTY to the folder that holds it), "
-                "or configure with -DVELMARINO_BUILD_CLAP=OFF to build without it.")
+            set(missing "The CLAP plug-in needs ${archive} (set VELMARINO_THIRD_PARTY to the folder that holds it)")
+            if(VELMARINO_BUILD_CLAP STREQUAL "AUTO")
+                message(WARNING "${missing}; building without the CLAP.")
+                return()
+            endif()
+            message(FATAL_ERROR "${missing}, or configure with -DVELMARINO_BUILD_CLAP=OFF to build without it.")
         endif()
         file(REMOVE_RECURSE "${unpacked}")
         file(ARCHIVE_EXTRACT INPUT "${archive}" DESTINATION "${unpacked}")
